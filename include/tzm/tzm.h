@@ -1,0 +1,99 @@
+/*
+ * tzm: bit-exact image primitives.
+ *
+ * Four functions: the orthonormal 8x8 DCT of a 16-bit block (forward and
+ * inverse, in place), the resize of an 8-bit three-channel image region, and
+ * planar YUV 4:2:0 to packed RGB. Each has one implementation per processor
+ * class; the library picks the best class once, when it is loaded.
+ *
+ * Every function returns a Status: 0 on success, negative on error, positive
+ * for a warning. On any non-zero Status nothing has been written to the
+ * caller's output.
+ */
+#ifndef TZM_TZM_H
+#define TZM_TZM_H
+
+#include <stdint.h>
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define TZM_CALL __stdcall
+#else
+#define TZM_CALL
+#endif
+
+#if defined(_WIN32)
+#define TZM_API
+#elif defined(TZM_BUILDING_LIBRARY)
+#define TZM_API __attribute__((visibility("default")))
+#else
+#define TZM_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Result of every function. */
+typedef int32_t Status;
+
+enum {
+  StatusOk = 0,                /* the operation was carried out */
+  StatusRoiOutsideSource = 1,  /* warning: the ROI origin lies outside the source image */
+  StatusBadSize = -6,          /* a width or height is zero or negative (resize: also a negative ROI origin) */
+  StatusNullPointer = -8,      /* a required pointer is null */
+  StatusNoMemory = -9,         /* a scratch allocation failed */
+  StatusBadStep = -14,         /* a row stride is zero or negative */
+  StatusBadInterpolation = -22,/* the interpolation code is not supported for the call */
+  StatusBadFactor = -23        /* a scale factor is not greater than zero */
+};
+
+/* Interpolation codes of tzmiResize_8u_C3R. */
+enum {
+  InterpNearest = 1, /* nearest neighbour */
+  InterpLinear = 2,  /* bilinear, Q14 weights */
+  InterpCubic = 4,   /* bicubic */
+  InterpSuper = 8    /* area averaging; only when both factors are below 1 */
+};
+
+/* Width and height in pixels, passed by value. */
+typedef struct ImageSize {
+  int32_t width;
+  int32_t height;
+} ImageSize;
+
+/* Rectangle: column and row of the top-left pixel, then width and height. */
+typedef struct ImageRect {
+  int32_t x;
+  int32_t y;
+  int32_t width;
+  int32_t height;
+} ImageRect;
+
+/* Forward 8x8 DCT-II, orthonormal, in place. block: 64 int16 values, row-major.
+ * Returns StatusNullPointer for a null block, else StatusOk. */
+TZM_API Status TZM_CALL tzmiDCT8x8Fwd_16s_C1I(int16_t* block);
+
+/* Inverse 8x8 DCT, in place; the inverse of tzmiDCT8x8Fwd_16s_C1I. */
+TZM_API Status TZM_CALL tzmiDCT8x8Inv_16s_C1I(int16_t* block);
+
+/* Resize of an 8-bit, three-channel interleaved image.
+ * src/srcStep: the whole source image and its row stride in bytes;
+ * srcSize: its size; srcRoi: the region to resize (cropped to the image);
+ * dst/dstStep/dstRoiSize: the destination region, written from dst;
+ * xFactor, yFactor: scale factors; interpolation: one of the Interp codes. */
+TZM_API Status TZM_CALL tzmiResize_8u_C3R(const uint8_t* src, ImageSize srcSize, int32_t srcStep,
+                                          ImageRect srcRoi, uint8_t* dst, int32_t dstStep,
+                                          ImageSize dstRoiSize, double xFactor, double yFactor,
+                                          int32_t interpolation);
+
+/* Planar YUV 4:2:0 to packed RGB (bytes R, G, B per pixel).
+ * planes: Y (width x height bytes), U and V ((width+1)/2 x (height+1)/2 bytes each);
+ * dst: 3 x width x height bytes. Strides are fixed by the width. */
+TZM_API Status TZM_CALL tzmiYUV420ToRGB_8u_P3C3(const uint8_t* const* planes, uint8_t* dst,
+                                                ImageSize size);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TZM_TZM_H */

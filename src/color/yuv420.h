@@ -1,0 +1,28 @@
+// YUV 4:2:0 to packed RGB: the per-class drivers and row-pair cores.
+#ifndef TZM_COLOR_YUV420_H
+#define TZM_COLOR_YUV420_H
+
+#include <stdint.h>
+
+#include "frame/types.h"
+
+#define TZM_DECLARE_YUV420(ns)                                                              \
+  namespace ns {                                                                            \
+  void Yuv420ToRgbPlanes(const uint8_t* yPlane, const uint8_t* uPlane, const uint8_t* vPlane, \
+                         uint8_t* dst, int32_t width, int32_t height, int32_t yStep,          \
+                         int32_t uStep, int32_t vStep, int32_t dstStep);                      \
+  void Yuv420ToRgbRowPair(const uint8_t* yRow0, const uint8_t* yRow1, const uint8_t* uRow,    \
+                          const uint8_t* vRow, uint8_t* dstRow0, uint8_t* dstRow1,            \
+                          int32_t pairs);                                                     \
+  }
+
+namespace tzm {
+TZM_DECLARE_YUV420(generic)
+TZM_DECLARE_YUV420(mmx)
+TZM_DECLARE_YUV420(sse)
+TZM_DECLARE_YUV420(sse2)
+}  // namespace tzm
+
+#undef TZM_DECLARE_YUV420
+
+#endif  // TZM_COLOR_YUV420_H

@@ -1,0 +1,51 @@
+// Load-time binding: waterfall walk over the dispatch table.
+#include <string.h>
+
+#include "frame/dispatch.h"
+
+namespace tzm {
+
+const char kLoadFailureText[] = " No tzm matching to CPU was found during the Waterfall";
+const char kLoadFailureCaption[] = "Set tzm library error";
+
+int32_t BindClassWith(const DispatchRecord* table, int32_t count, CpuClass cpuClass) {
+  for (int32_t i = 0; i < count; ++i) {
+    const AnyFn impl = table[i].impl[cpuClass];
+    if (impl == nullptr) return 0;
+    *table[i].slot = impl;
+  }
+  return 1;
+}
+
+int32_t BindClass(CpuClass cpuClass) {
+  if (cpuClass < CpuClassGeneric || cpuClass > CpuClassSse2) return 0;
+  return BindClassWith(kDispatchTable, kDispatchRecordCount, cpuClass);
+}
+
+int32_t WaterfallClass(const DispatchRecord* table, int32_t count, int32_t cpuClass) {
+  if (count <= 0 || cpuClass < 0 || cpuClass >= kCpuClassCount) return -1;
+  for (const int32_t candidate : kWaterfallTable[cpuClass]) {
+    if (candidate >= kWaterfallEnd) break;
+    bool complete = true;
+    for (int32_t i = 0; i < count; ++i) complete = complete && table[i].impl[candidate] != nullptr;
+    if (complete) return candidate;
+  }
+  return -1;
+}
+
+int32_t LibraryAttachWith(const DispatchRecord* table, int32_t count, int32_t cpuClass,
+                          FailurePresenter present) {
+  char message[256];
+  memset(message, 0, sizeof(message));
+  if (count > 0 && cpuClass >= 0 && cpuClass < kCpuClassCount) {
+    for (const int32_t candidate : kWaterfallTable[cpuClass]) {
+      if (candidate >= kWaterfallEnd) break;
+      if (BindClassWith(table, count, static_cast<CpuClass>(candidate)) != 0) return 1;
+    }
+  }
+  memcpy(message, kLoadFailureText, sizeof(kLoadFailureText));
+  present(message, kLoadFailureCaption);
+  return 0;
+}
+
+}  // namespace tzm

@@ -1,0 +1,140 @@
+// Processor classification from CPUID leaves 0 and 1.
+#include <string.h>
+
+#include "frame/dispatch.h"
+
+#if defined(_MSC_VER)
+#include <intrin.h>
+#else
+#include <cpuid.h>
+#endif
+
+#ifndef TZM_ACCEPTED_VENDOR
+#define TZM_ACCEPTED_VENDOR "AuthenticAMD"
+#endif
+
+namespace tzm {
+namespace {
+
+static_assert(sizeof(TZM_ACCEPTED_VENDOR) == 13, "the accepted vendor string has twelve characters");
+
+// CPUID exists when bit 21 of EFLAGS can be flipped.
+int32_t NativeHasCpuid() {
+  uintptr_t before = 0;
+  uintptr_t after = 0;
+#if defined(__x86_64__)
+  // Step over the red zone before pushing: the compiler may keep locals there.
+  __asm__ volatile(
+      "subq $128, %%rsp\n\t"
+      "pushfq\n\t"
+      "popq %0\n\t"
+      "movq %0, %1\n\t"
+      "xorq $0x200000, %1\n\t"
+      "pushq %1\n\t"
+      "popfq\n\t"
+      "pushfq\n\t"
+      "popq %1\n\t"
+      "pushq %0\n\t"
+      "popfq\n\t"
+      "addq $128, %%rsp\n\t"
+      : "=&r"(before), "=&r"(after)
+      :
+      : "cc");
+#elif defined(__i386__)
+  __asm__ volatile(
+      "pushfl\n\t"
+      "popl %0\n\t"
+      "movl %0, %1\n\t"
+      "xorl $0x200000, %1\n\t"
+      "pushl %1\n\t"
+      "popfl\n\t"
+      "pushfl\n\t"
+      "popl %1\n\t"
+      "pushl %0\n\t"
+      "popfl\n\t"
+      : "=&r"(before), "=&r"(after)
+      :
+      : "cc");
+#endif
+  return ((before ^ after) & 0x200000u) != 0 ? 1 : 0;
+}
+
+CpuidRegs NativeCpuid(uint32_t leaf) {
+  CpuidRegs r = {0, 0, 0, 0};
+  __cpuid(leaf, r.eax, r.ebx, r.ecx, r.edx);
+  return r;
+}
+
+const CpuProbe kNativeProbe = {NativeHasCpuid, NativeCpuid};
+
+uint32_t VendorWord(int index) {
+  uint32_t word = 0;
+  memcpy(&word, TZM_ACCEPTED_VENDOR + 4 * index, 4);  // first character in the low byte
+  return word;
+}
+
+}  // namespace
+
+const CpuProbe& NativeCpuProbe() { return kNativeProbe; }
+
+int32_t HasCpuid() { return kNativeProbe.hasCpuid(); }
+
+// The vendor string comes back in EBX, EDX, ECX (four characters each);
+// compared as ECX, EDX, EBX against the accepted string.
+int32_t IsExpectedVendorWith(const CpuProbe& probe) {
+  const CpuidRegs r = probe.cpuid(0);
+  return (r.ecx == VendorWord(2) && r.edx == VendorWord(1) && r.ebx == VendorWord(0)) ? 1 : 0;
+}
+
+int32_t IsExpectedVendor() { return IsExpectedVendorWith(kNativeProbe); }
+
+ProcessorInfo ReadProcessorInfo(const CpuidRegs& leaf1) {
+  ProcessorInfo info;
+  info.family = static_cast<int32_t>((leaf1.eax >> 8) & 0xF);
+  info.hasMmx = ((leaf1.edx >> 23) & 1u) != 0;
+  info.hasSse = ((leaf1.edx >> 25) & 1u) != 0;
+  info.hasSse2 = ((leaf1.edx >> 26) & 1u) != 0;
+  const uint32_t logicalCount = (leaf1.ebx >> 16) & 0xFFu;
+  info.multiLogical = ((leaf1.edx >> 28) & 1u) != 0 && logicalCount > 1;
+  return info;
+}
+
+CpuType ClassifyProcessorWith(const CpuProbe& probe) {
+  if (probe.hasCpuid() == 0) return CpuTypeOther;
+  if (IsExpectedVendorWith(probe) == 0) return CpuTypeOther;
+  const ProcessorInfo info = ReadProcessorInfo(probe.cpuid(1));
+  switch (info.family) {
+    case 7:
+      return CpuTypeFamily7;
+    case 15:
+      if (!info.hasSse2) return CpuTypeOther;
+      return info.multiLogical ? CpuTypeSse2MultiLogical : CpuTypeSse2;
+    case 5:
+      return info.hasMmx ? CpuTypeFamily5Mmx : CpuTypeFamily5;
+    case 6:
+      if (info.hasSse2) return CpuTypeSse2;
+      if (info.hasSse) return CpuTypeFamily6Sse;
+      if (info.hasMmx) return CpuTypeFamily6Mmx;
+      return CpuTypeFamily6;
+    default:
+      return CpuTypeOther;
+  }
+}
+
+CpuType ClassifyProcessor() { return ClassifyProcessorWith(kNativeProbe); }
+
+CpuClass CpuTypeToClass(CpuType type) {
+  switch (type) {
+    case CpuTypeFamily6Mmx:
+      return CpuClassMmx;
+    case CpuTypeFamily6Sse:
+      return CpuClassSse;
+    case CpuTypeSse2:
+    case CpuTypeSse2MultiLogical:
+      return CpuClassSse2;
+    default:
+      return CpuClassGeneric;
+  }
+}
+
+}  // namespace tzm

@@ -1,0 +1,86 @@
+// Processor classification and the binding of implementations to the exports.
+#ifndef TZM_FRAME_DISPATCH_H
+#define TZM_FRAME_DISPATCH_H
+
+#include <stdint.h>
+
+#include "frame/types.h"
+
+namespace tzm {
+
+// Any code address; slots and table entries hold one, cast back to the export's type.
+using AnyFn = void (*)();
+
+// One export: the address of its slot and one implementation per CpuClass
+// (null: that class has no implementation of the export).
+struct DispatchRecord {
+  AnyFn* slot;
+  AnyFn impl[kCpuClassCount];
+};
+
+// The four export slots, written only by BindClass.
+extern AnyFn g_slotDctInv;
+extern AnyFn g_slotDctFwd;
+extern AnyFn g_slotResize;
+extern AnyFn g_slotYuv420ToRgb;
+
+extern const DispatchRecord kDispatchTable[];
+extern const int32_t kDispatchRecordCount;
+
+// Rows by CpuClass: the classes to try, best first, ended by 4.
+constexpr int32_t kWaterfallEnd = 4;
+extern const int32_t kWaterfallTable[kCpuClassCount][5];
+
+// Feature bits of CPUID leaf 1 used by the classification.
+struct ProcessorInfo {
+  int32_t family;     // EAX bits 8..11, extended family not consulted
+  bool hasMmx;        // EDX bit 23
+  bool hasSse;        // EDX bit 25
+  bool hasSse2;       // EDX bit 26
+  bool multiLogical;  // EDX bit 28 and a logical count (EBX bits 16..23) above 1
+};
+
+struct CpuidRegs {
+  uint32_t eax, ebx, ecx, edx;
+};
+
+// The processor as the classification sees it; tests supply their own.
+struct CpuProbe {
+  int32_t (*hasCpuid)();
+  CpuidRegs (*cpuid)(uint32_t leaf);
+};
+
+// Shows the load-time failure (text, caption); the platform layer provides one.
+using FailurePresenter = void (*)(const char* text, const char* caption);
+
+extern const char kLoadFailureText[];
+extern const char kLoadFailureCaption[];
+
+// The probe of the real processor.
+const CpuProbe& NativeCpuProbe();
+
+int32_t HasCpuid();
+int32_t IsExpectedVendor();
+ProcessorInfo ReadProcessorInfo(const CpuidRegs& leaf1);
+CpuType ClassifyProcessor();
+CpuClass CpuTypeToClass(CpuType type);
+
+int32_t IsExpectedVendorWith(const CpuProbe& probe);
+CpuType ClassifyProcessorWith(const CpuProbe& probe);
+
+// Writes every slot from column `cpuClass`; 1 on success, 0 at the first null entry.
+int32_t BindClass(CpuClass cpuClass);
+int32_t BindClassWith(const DispatchRecord* table, int32_t count, CpuClass cpuClass);
+
+// Classifies, walks the waterfall and binds; on failure presents the message. 1 or 0.
+int32_t LibraryAttach();
+int32_t LibraryAttachWith(const DispatchRecord* table, int32_t count, int32_t cpuClass,
+                          FailurePresenter present);
+
+// The class the waterfall of row `cpuClass` reaches without writing any slot
+// (the class LibraryAttach binds), or -1 when no class of the row is complete.
+int32_t WaterfallClass(const DispatchRecord* table, int32_t count, int32_t cpuClass);
+
+}  // namespace tzm
+
+#endif  // TZM_FRAME_DISPATCH_H

@@ -1,0 +1,31 @@
+// The dispatch table: one record per export, one implementation per class.
+#include "frame/dispatch.h"
+#include "frame/implementations.h"
+
+namespace tzm {
+
+AnyFn g_slotDctInv = nullptr;
+AnyFn g_slotDctFwd = nullptr;
+AnyFn g_slotResize = nullptr;
+AnyFn g_slotYuv420ToRgb = nullptr;
+
+const int32_t kWaterfallTable[kCpuClassCount][5] = {
+    {CpuClassGeneric, kWaterfallEnd, 0, 0, 0},
+    {CpuClassMmx, CpuClassGeneric, kWaterfallEnd, 0, 0},
+    {CpuClassSse, CpuClassMmx, CpuClassGeneric, kWaterfallEnd, 0},
+    {CpuClassSse2, CpuClassSse, CpuClassMmx, CpuClassGeneric, kWaterfallEnd},
+};
+
+// Implementation addresses are constant data: the table needs no run-time
+// initialisation.
+#define TZM_IMPL(fn) reinterpret_cast<AnyFn>(&fn)
+
+// Record order: inverse DCT, forward DCT, resize, colour conversion.
+const DispatchRecord kDispatchTable[] = {
+    {&g_slotYuv420ToRgb, {TZM_IMPL(generic::Yuv420ToRgb), nullptr, nullptr, nullptr}},
+};
+
+const int32_t kDispatchRecordCount =
+    static_cast<int32_t>(sizeof(kDispatchTable) / sizeof(kDispatchTable[0]));
+
+}  // namespace tzm

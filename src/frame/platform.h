@@ -1,0 +1,14 @@
+// The thin platform layer: how the load-time notification arrives and how a
+// refused load is shown.
+#ifndef TZM_FRAME_PLATFORM_H
+#define TZM_FRAME_PLATFORM_H
+
+namespace tzm {
+
+// Shows the load-time failure: the error beep and a modal box on Windows,
+// caption and text on standard error elsewhere.
+void PresentLoadFailure(const char* text, const char* caption);
+
+}  // namespace tzm
+
+#endif  // TZM_FRAME_PLATFORM_H

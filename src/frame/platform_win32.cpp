@@ -1,0 +1,26 @@
+// Windows platform layer: DllMain delivers the process-attach notification;
+// a refused load beeps, shows the message box and fails the load.
+#if defined(_WIN32)
+
+#include <windows.h>
+
+#include "frame/dispatch.h"
+#include "frame/platform.h"
+
+namespace tzm {
+
+void PresentLoadFailure(const char* text, const char* caption) {
+  char buffer[256];
+  lstrcpyA(buffer, text);
+  MessageBeep(MB_ICONERROR);
+  MessageBoxA(nullptr, buffer, caption, MB_ICONERROR);
+}
+
+}  // namespace tzm
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) return tzm::LibraryAttach() != 0 ? TRUE : FALSE;
+  return TRUE;
+}
+
+#endif

@@ -1,0 +1,70 @@
+// Helpers shared by the test suites: guarded buffers, class binding, random data.
+#ifndef TZM_TESTS_TEST_SUPPORT_H
+#define TZM_TESTS_TEST_SUPPORT_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "frame/dispatch.h"
+#include "frame/types.h"
+
+namespace tzm_test {
+
+// A byte buffer with guard zones before and after the usable part, filled
+// with a pattern; Intact() tells whether anything outside was written.
+class GuardedBuffer {
+ public:
+  explicit GuardedBuffer(size_t size, size_t guard = 64, uint8_t pattern = 0xA5);
+  uint8_t* data() { return bytes_.data() + guard_; }
+  const uint8_t* data() const { return bytes_.data() + guard_; }
+  size_t size() const { return size_; }
+  bool GuardsIntact() const;
+
+ private:
+  std::vector<uint8_t> bytes_;
+  size_t size_;
+  size_t guard_;
+  uint8_t pattern_;
+};
+
+// Binds one class for the lifetime of the object and restores the class the
+// waterfall picks for this processor afterwards. ok() is false when the
+// class cannot be bound (an implementation missing, or the processor lacks it).
+class ScopedClass {
+ public:
+  explicit ScopedClass(tzm::CpuClass cpuClass);
+  ~ScopedClass();
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_;
+};
+
+// True when this processor can run code of the class.
+bool ProcessorSupports(tzm::CpuClass cpuClass);
+
+const char* ClassName(tzm::CpuClass cpuClass);
+
+// All four classes, for parameterised suites.
+std::vector<tzm::CpuClass> AllClasses();
+
+// gtest parameter-name generator: "generic", "mmx", "sse", "sse2".
+struct ClassParamName {
+  template <class ParamInfo>
+  std::string operator()(const ParamInfo& info) const {
+    return ClassName(info.param);
+  }
+};
+
+}  // namespace tzm_test
+
+// Skips the test unless the class can be bound here; binds it otherwise.
+#define TZM_BIND_OR_SKIP(scope, cls)                                                     \
+  ::tzm_test::ScopedClass scope(cls);                                                    \
+  if (!scope.ok()) GTEST_SKIP() << "class " << ::tzm_test::ClassName(cls) << " not bound"
+
+#endif  // TZM_TESTS_TEST_SUPPORT_H
