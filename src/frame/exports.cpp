@@ -9,6 +9,22 @@
 
 extern "C" {
 
+TZM_API Status TZM_CALL tzmiDCT8x8Fwd_16s_C1I(int16_t* block) {
+  return reinterpret_cast<tzm::DctFn>(tzm::g_slotDctFwd)(block);
+}
+
+TZM_API Status TZM_CALL tzmiDCT8x8Inv_16s_C1I(int16_t* block) {
+  return reinterpret_cast<tzm::DctFn>(tzm::g_slotDctInv)(block);
+}
+
+TZM_API Status TZM_CALL tzmiResize_8u_C3R(const uint8_t* src, ImageSize srcSize, int32_t srcStep,
+                                          ImageRect srcRoi, uint8_t* dst, int32_t dstStep,
+                                          ImageSize dstRoiSize, double xFactor, double yFactor,
+                                          int32_t interpolation) {
+  return reinterpret_cast<tzm::ResizeFn>(tzm::g_slotResize)(
+      src, srcSize, srcStep, srcRoi, dst, dstStep, dstRoiSize, xFactor, yFactor, interpolation);
+}
+
 TZM_API Status TZM_CALL tzmiYUV420ToRGB_8u_P3C3(const uint8_t* const* planes, uint8_t* dst,
                                                 ImageSize size) {
   return reinterpret_cast<tzm::Yuv420ToRgbFn>(tzm::g_slotYuv420ToRgb)(planes, dst, size);
