@@ -1,0 +1,70 @@
+// Row driving of the cubic resize, shared by every class: four roles hold the
+// horizontally filtered rows of the taps at v - step, v, v + step and
+// v + 2 step. An advance of the window filters only the rows it newly needs;
+// the others are reused in new roles by rotating pointers.
+//
+// Internal linkage: each class's file gets its own copy, built with its flags.
+#ifndef TZM_RESIZE_CUBIC_ROWS_DRIVER_H
+#define TZM_RESIZE_CUBIC_ROWS_DRIVER_H
+
+#include "resize/resize.h"
+
+namespace tzm {
+
+using CubicHorizontalPassFn = void (*)(const uint8_t* srcRow, int32_t dstWidth, int32_t nChannels,
+                                       const ResizeOffset* colOffsets, const float* xWeights,
+                                       float* out);
+using CubicVerticalPassFn = void (*)(uint8_t* dstRow, int32_t sampleCount, float t,
+                                     const float* row0, const float* row1, const float* row2,
+                                     const float* row3);
+
+static inline void DriveCubicRows(CubicHorizontalPassFn horizontal, CubicVerticalPassFn vertical,
+                                  const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,
+                                  int32_t dstStep, int32_t dstWidth, int32_t dstHeight,
+                                  const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,
+                                  const float* yWeights, const float* xWeights, float* bufA,
+                                  float* bufB, float* bufC, float* bufD, int32_t nChannels) {
+  const ResizeOffset step = srcStep;
+  const ResizeOffset first = rowOffsets[0];
+  float* r0 = bufA;
+  float* r1 = bufB;
+  float* r2 = bufC;
+  float* r3 = bufD;
+  horizontal(srcRoiOrigin + first - step, dstWidth, nChannels, colOffsets, xWeights, r1);
+  horizontal(srcRoiOrigin + first, dstWidth, nChannels, colOffsets, xWeights, r2);
+  horizontal(srcRoiOrigin + first + step, dstWidth, nChannels, colOffsets, xWeights, r3);
+  ResizeOffset lastOffset = first - 1;
+  for (int32_t i = 0; i < dstHeight; ++i) {
+    const ResizeOffset v = rowOffsets[i];
+    if (v > lastOffset) {
+      float* freed = r0;
+      r0 = r1;
+      r1 = r2;
+      r2 = r3;
+      r3 = freed;
+      horizontal(srcRoiOrigin + v + 2 * step, dstWidth, nChannels, colOffsets, xWeights, r3);
+      if (v >= lastOffset + 2 * step) {
+        freed = r0;
+        r0 = r1;
+        r1 = r2;
+        r2 = freed;
+        horizontal(srcRoiOrigin + v + step, dstWidth, nChannels, colOffsets, xWeights, r2);
+        if (v >= lastOffset + 3 * step) {
+          freed = r0;
+          r0 = r1;
+          r1 = freed;
+          horizontal(srcRoiOrigin + v, dstWidth, nChannels, colOffsets, xWeights, r1);
+          if (v >= lastOffset + 4 * step) {
+            horizontal(srcRoiOrigin + v - step, dstWidth, nChannels, colOffsets, xWeights, r0);
+          }
+        }
+      }
+      lastOffset = v;
+    }
+    vertical(dst + static_cast<intptr_t>(i) * dstStep, 3 * dstWidth, yWeights[i], r0, r1, r2, r3);
+  }
+}
+
+}  // namespace tzm
+
+#endif  // TZM_RESIZE_CUBIC_ROWS_DRIVER_H

@@ -1,0 +1,134 @@
+// The resize: shared entry, ResizeCore, super-sampling, the row functions of
+// each processor class and the per-call scratch allocator.
+#ifndef TZM_RESIZE_RESIZE_H
+#define TZM_RESIZE_RESIZE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "frame/types.h"
+
+namespace tzm {
+
+// Byte offsets of the resize tables. They are pointer-sized: a row index
+// times the stride of a large image does not fit 32 bits on a 64-bit build
+// (on a 32-bit build they are 32-bit, as the address space is).
+using ResizeOffset = intptr_t;
+
+// Destination size used along one axis: trunc(n x factor + 1e-7), at least 1,
+// never more than `requested`.
+int32_t ResizeScaledLength(int32_t n, double factor, int32_t requested);
+
+// Truncation toward zero of a double to int32, saturating outside the int32
+// range (NaN gives 0), so that out-of-range positions are never undefined.
+int32_t TruncToInt32(double value);
+
+// The geometry every resize path shares, after validation.
+struct ResizeGeometry {
+  const uint8_t* srcRoiOrigin;  // first byte of the ROI's top-left pixel
+  int32_t roiWidth;             // w': the ROI cropped to the image
+  int32_t roiHeight;            // h'
+  int32_t dstWidth;             // dw'
+  int32_t dstHeight;            // dh'
+};
+
+// The validation shared by ResizeCore and ResizeSuper (null pointers, sizes,
+// steps, ROI origin, factors, in that order); StatusOk when all pass.
+Status ResizeValidate(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
+                      const uint8_t* dst, int32_t dstStep, ImageSize dstRoiSize, double xFactor,
+                      double yFactor);
+
+// Crops the ROI to the image and the destination to the scaled ROI.
+ResizeGeometry ResizeCrop(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
+                          ImageSize dstRoiSize, double xFactor, double yFactor);
+
+// Scratch blocks aligned to 32 bytes; the raw block pointer is kept just
+// below the aligned address. count <= 0, or a byte size that does not fit,
+// gives null without touching the heap.
+void* ScratchAlloc(int32_t count, int32_t elementSize);
+void ScratchFree(void* block);
+
+// Nearest neighbour: one implementation for every class.
+void ResizeNearestRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t dstStep,
+                       int32_t dstWidth, int32_t dstHeight, const ResizeOffset* rowOffsets,
+                       const ResizeOffset* colOffsets, int32_t nChannels);
+
+using ResizeLinearRowsFn = void (*)(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,
+                                    int32_t dstStep, int32_t dstWidth, int32_t dstHeight,
+                                    const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,
+                                    const uint16_t* yWeights, const uint16_t* xWeights,
+                                    uint16_t* bufA, uint16_t* bufB, int32_t nChannels,
+                                    int32_t layout);
+
+using ResizeCubicRowsFn = void (*)(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,
+                                   int32_t dstStep, int32_t dstWidth, int32_t dstHeight,
+                                   const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,
+                                   const float* yWeights, const float* xWeights, float* bufA,
+                                   float* bufB, float* bufC, float* bufD, int32_t nChannels,
+                                   int32_t layout);
+
+// Returns 1 when the accumulation row could be obtained (and the destination
+// was written), 0 otherwise (nothing written).
+using ResizeSuperRowsFn = int32_t (*)(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,
+                                      int32_t dstStep, int32_t accColumns, int32_t dstWidth,
+                                      int32_t dstHeight, double sx, double sy, double area,
+                                      int32_t nChannels, int32_t superMode);
+
+// The row functions of one processor class.
+struct ResizeClassRows {
+  ResizeLinearRowsFn linear;
+  ResizeCubicRowsFn cubic;
+  ResizeSuperRowsFn super;
+};
+
+Status ResizeCore(const ResizeClassRows& rows, const uint8_t* src, ImageSize srcSize,
+                  int32_t srcStep, ImageRect srcRoi, uint8_t* dst, int32_t dstStep,
+                  ImageSize dstRoiSize, double xFactor, double yFactor, int32_t interpolation);
+
+Status ResizeSuper(ResizeSuperRowsFn superRows, const uint8_t* src, ImageSize srcSize,
+                   int32_t srcStep, ImageRect srcRoi, uint8_t* dst, int32_t dstStep,
+                   ImageSize dstRoiSize, double xFactor, double yFactor);
+
+// The resize entry of every class: super-sampling reductions (both factors
+// below 1) go to ResizeSuper, everything else to ResizeCore.
+Status ResizeEntry(const ResizeClassRows& rows, const uint8_t* src, ImageSize srcSize,
+                   int32_t srcStep, ImageRect srcRoi, uint8_t* dst, int32_t dstStep,
+                   ImageSize dstRoiSize, double xFactor, double yFactor, int32_t interpolation);
+
+#define TZM_DECLARE_RESIZE_ROWS(ns)                                                            \
+  namespace ns {                                                                               \
+  void ResizeLinearRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,            \
+                        int32_t dstStep, int32_t dstWidth, int32_t dstHeight,                  \
+                        const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,        \
+                        const uint16_t* yWeights, const uint16_t* xWeights, uint16_t* bufA,     \
+                        uint16_t* bufB, int32_t nChannels, int32_t layout);                    \
+  void LinearHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, int32_t nChannels,        \
+                            const ResizeOffset* colOffsets, const uint16_t* xWeights,          \
+                            uint16_t* out);                                                    \
+  void LinearVerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight,                \
+                          const uint16_t* upper, const uint16_t* lower);                       \
+  void ResizeCubicRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,             \
+                       int32_t dstStep, int32_t dstWidth, int32_t dstHeight,                   \
+                       const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,         \
+                       const float* yWeights, const float* xWeights, float* bufA, float* bufB, \
+                       float* bufC, float* bufD, int32_t nChannels, int32_t layout);           \
+  void CubicHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, int32_t nChannels,         \
+                           const ResizeOffset* colOffsets, const float* xWeights, float* out); \
+  void CubicVerticalPass(uint8_t* dstRow, int32_t sampleCount, float t, const float* row0,     \
+                         const float* row1, const float* row2, const float* row3);             \
+  int32_t ResizeSuperRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,          \
+                          int32_t dstStep, int32_t accColumns, int32_t dstWidth,               \
+                          int32_t dstHeight, double sx, double sy, double area,                \
+                          int32_t nChannels, int32_t superMode);                               \
+  }
+
+TZM_DECLARE_RESIZE_ROWS(generic)
+TZM_DECLARE_RESIZE_ROWS(mmx)
+TZM_DECLARE_RESIZE_ROWS(sse)
+TZM_DECLARE_RESIZE_ROWS(sse2)
+
+#undef TZM_DECLARE_RESIZE_ROWS
+
+}  // namespace tzm
+
+#endif  // TZM_RESIZE_RESIZE_H
