@@ -3,16 +3,40 @@
 # is generic. Each file gets its class's flags and no others.
 #
 # On x86-64 MMX, SSE and SSE2 are part of the base instruction set, so the
-# flags only make the intrinsics available; on 32-bit x86 they also keep each
-# class to its own instructions (the generic class uses x87 floating point).
+# flags only make the intrinsics available. On 32-bit x86 they also keep each
+# class to the processors it is bound on:
+# - generic: any processor, even one without CPUID; plain 386 instructions and
+#   the x87 unit.
+# - mmx: family-6 processors with MMX, so the P6 base set (cmov, fcomi) plus
+#   MMX, and no SSE additions to MMX (pshufw, pavgb, ...).
+# - sse: P6 plus MMX and SSE; scalar float arithmetic in SSE registers, double
+#   arithmetic on the x87 unit.
+# - sse2: P6 plus MMX, SSE, SSE2; all scalar float and double arithmetic in SSE
+#   registers, as on x86-64.
+# Float and double results must equal the x86-64 build's. The x87 unit runs
+# with 53-bit precision (the state Windows gives a process), so each double
+# operation is rounded exactly as in SSE2. A float result kept in an x87
+# register would carry excess precision, and the C++ front end does not
+# implement -fexcess-precision=standard, so the x87 classes (generic, mmx) store
+# every float variable to memory (-ffloat-store); explicit conversions to float are
+# rounded through memory anyway. A double rounded to 53 bits and then to 24
+# gives the correctly rounded float for +, -, *, / and sqrt.
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-  set(TZM_FLAGS_GENERIC -mno-mmx -mno-sse -mno-sse2 -mfpmath=387)
-  set(TZM_FLAGS_MMX -mmmx -mno-sse -mno-sse2 -mfpmath=387)
-  set(TZM_FLAGS_SSE -mmmx -msse -mno-sse2 -mfpmath=387)
-  set(TZM_FLAGS_SSE2 -mmmx -msse -msse2 -mfpmath=387)
+  set(_tzm_tune -mtune=generic)
+  set(TZM_FLAGS_GENERIC -march=i386 ${_tzm_tune} -mno-mmx -mno-sse -mno-sse2 -mfpmath=387
+      -ffloat-store)
+  # The frame does no floating-point arithmetic. Storing floats would make the
+  # exports copy their double arguments through the x87 unit instead of
+  # jumping straight to the implementation.
+  set(TZM_FLAGS_FRAME -march=i386 ${_tzm_tune} -mno-mmx -mno-sse -mno-sse2 -mfpmath=387)
+  set(TZM_FLAGS_MMX -march=pentium2 ${_tzm_tune} -mmmx -mno-sse -mno-sse2 -mfpmath=387
+      -ffloat-store)
+  set(TZM_FLAGS_SSE -march=pentium3 ${_tzm_tune} -mmmx -msse -mno-sse2 -mfpmath=sse)
+  set(TZM_FLAGS_SSE2 -march=pentium4 ${_tzm_tune} -mmmx -msse -msse2 -mfpmath=sse)
 else()
   set(TZM_FLAGS_GENERIC "")
+  set(TZM_FLAGS_FRAME "")
   set(TZM_FLAGS_MMX -mmmx)
   set(TZM_FLAGS_SSE -mmmx -msse)
   set(TZM_FLAGS_SSE2 -mmmx -msse -msse2)
@@ -27,6 +51,8 @@ function(tzm_apply_class_flags sources)
       set(flags ${TZM_FLAGS_SSE})
     elseif(name MATCHES "_mmx$")
       set(flags ${TZM_FLAGS_MMX})
+    elseif(src MATCHES "/src/frame/")
+      set(flags ${TZM_FLAGS_FRAME})
     else()
       set(flags ${TZM_FLAGS_GENERIC})
     endif()
