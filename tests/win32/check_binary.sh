@@ -57,8 +57,9 @@ for obj in $objects; do
         fn = base; want = base; sub(/.*@/, "", want); sawret = 0
         n = (base ~ /Dct8x8/) ? 4 : (base ~ /6Resize/) ? 68 : 16
         if (want != n) bad(fn " is declared with " want " argument bytes, expected " n)
-        want = sprintf("0x%x", n)
-      }
+        want = sprintf("0x%x", n); checked++
+      } else if (base ~ /^__ZN3tzm(7generic|3mmx|3sse|4sse2)(9Dct8x8Fwd|9Dct8x8Inv|6Resize|11Yuv420ToRgb)E/)
+        bad(base " is not __stdcall")
       next
     }
     /^ *[0-9a-f]+:\t/ {
@@ -98,7 +99,11 @@ for obj in $objects; do
         if (op ~ /^(h(add|sub)p|addsubp|movddup|movs[hl]dup|lddqu|fisttp|monitor|mwait|pshufb|phadd|phsub|pmaddubsw|pmulhrsw|psign|pabs|palignr|pblend|ptest|pmins[bd]|pminu[dw]|pmaxs[bd]|pmaxu[dw]|pmovsx|pmovzx|pmuldq|pmulld|packusdw|pcmpeqq|pcmpgtq|pextr[bdq]|pinsr[bdq]|round[sp]|dpp|insertps|extractps|blendv|crc32|popcnt|pcmp[ei]str|v[a-z])/) bad(line)
       }
     }
-    END { endfn(); exit failed }
+    END {
+      endfn()
+      if (checked) printf "%s: %d implementation(s) remove their arguments\n", obj, checked
+      exit failed
+    }
   ' || fail=1
 done
 
