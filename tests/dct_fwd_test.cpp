@@ -120,7 +120,7 @@ TEST_P(DctFwdTest, InPlaceEqualsOutOfPlace) {
 // 16-bit range, extremes and small ranges.
 TEST_P(DctFwdTest, MatchesModelOfItsArithmetic) {
   std::mt19937 rng(4 + GetParam());
-  const int count = 40000 / dct_test::kScale;
+  const int count = 40000;
   for (int i = 0; i < count; ++i) {
     const Block in = dct_test::AnyBlock(rng, i);
     ASSERT_EQ(Fwd(in), dct_test::FwdModel(GetParam(), in)) << "input\n" << dct_test::Show(in);
@@ -134,7 +134,7 @@ TEST_P(DctFwdTest, Accuracy) {
   const int lo = Vector() ? -256 : -128, hi = Vector() ? 255 : 127;
   const double minShare = Vector() ? 0.96 : 0.97;
   const double maxError = Vector() ? 0.7 : 0.65;
-  const int count = 4000 / dct_test::kScale;
+  const int count = 4000;
   int64_t exact = 0;
   double worst = 0;
   for (int i = 0; i < count; ++i) {
@@ -154,23 +154,36 @@ TEST_P(DctFwdTest, Accuracy) {
 INSTANTIATE_TEST_SUITE_P(Classes, DctFwdTest, ::testing::ValuesIn(tzm_test::AllClasses()),
                          tzm_test::ClassParamName());
 
-// Four rows of 255 above four rows of -256: the column pass's 32-bit sums
-// wrap (the exact F(1,0) is 1852.12). Values from the 64-bit model masked to
-// 32 bits, the same in every build.
-TEST(DctFwdGeneric, WrapAroundBlock) {
-  Block in;
-  for (int i = 0; i < 64; ++i) in[i] = i < 32 ? 255 : -256;
-  const int16_t column0[8] = {-4, -196, 0, -650, 0, 435, 0, -368};
-  Block expected = Filled(0);
-  for (int u = 0; u < 8; ++u) expected[8 * u] = column0[u];
-  EXPECT_EQ(dct_test::GenericFwdModel(in), expected);
-  EXPECT_EQ(Apply(tzm::generic::Dct8x8FwdCore, in), expected);
+// Blocks of constant rows whose column pass leaves 32 bits. Four rows of 255
+// above four rows of -256: the sums wrap and so do the stored coefficients
+// (the exact F(1,0) is 1852.12). The rows 0, -128, 127, 127, -128, -128, 127, 0
+// lie within [-128, 127]: a product (D' * 5681 of the column pass) exceeds 32
+// bits, but its sum comes back into range and the result is the rounded
+// transform. Values from the 64-bit model masked to 32 bits; the same in
+// every build.
+TEST(DctFwdGeneric, ColumnPassWrapAround) {
+  struct Case {
+    int16_t rows[8];
+    int16_t column0[8];
+  };
+  const Case cases[] = {
+      {{255, 255, 255, 255, -256, -256, -256, -256}, {-4, -196, 0, -650, 0, 435, 0, -368}},
+      {{0, -128, 127, 127, -128, -128, 127, 0}, {-3, -29, 1, -484, 1, 724, 1, 146}},
+  };
+  for (const Case& c : cases) {
+    Block in;
+    for (int i = 0; i < 64; ++i) in[i] = c.rows[i / 8];
+    Block expected = Filled(0);
+    for (int u = 0; u < 8; ++u) expected[8 * u] = c.column0[u];
+    EXPECT_EQ(dct_test::GenericFwdModel(in), expected);
+    EXPECT_EQ(Apply(tzm::generic::Dct8x8FwdCore, in), expected);
+  }
 }
 
 TEST(DctFwdVector, ClassesAgree) {
   DCT_SKIP_UNLESS_RUNNABLE(tzm::CpuClassSse2);
   std::mt19937 rng(6);
-  const int count = 20000 / dct_test::kScale;
+  const int count = 20000;
   for (int i = 0; i < count; ++i) {
     const Block any = dct_test::AnyBlock(rng, i);
     ASSERT_EQ(Apply(tzm::mmx::Dct8x8FwdCore, any), Apply(tzm::sse::Dct8x8FwdCore, any));

@@ -153,7 +153,7 @@ TEST_P(DctInvTest, InPlaceEqualsOutOfPlace) {
 
 TEST_P(DctInvTest, MatchesModelOfItsArithmetic) {
   std::mt19937 rng(4 + GetParam());
-  const int count = 40000 / dct_test::kScale;
+  const int count = 40000;
   for (int i = 0; i < count; ++i) {
     const Block in = dct_test::AnyBlock(rng, i);
     ASSERT_EQ(Inv(in), dct_test::InvModel(GetParam(), in)) << "input\n" << dct_test::Show(in);
@@ -164,7 +164,7 @@ TEST_P(DctInvTest, MatchesModelOfItsArithmetic) {
 // share of correctly rounded samples and the largest error.
 TEST_P(DctInvTest, Accuracy) {
   std::mt19937 rng(5);
-  const int count = 4000 / dct_test::kScale;
+  const int count = 4000;
   int64_t exact = 0;
   double worst = 0;
   for (int i = 0; i < count; ++i) {
@@ -191,7 +191,7 @@ TEST_P(DctInvTest, RoundTripOfRandomBlocks) {
   for (const Range& r : ranges) {
     if (!Vector() && r.lo == -256) continue;  // the generic class is exact within [-128, 127]
     std::mt19937 rng(6);
-    const int count = 4000 / dct_test::kScale;
+    const int count = 4000;
     int64_t moved = 0, movedByTwo = 0;
     for (int i = 0; i < count; ++i) {
       const Block in = dct_test::RandomBlock(rng, r.lo, r.hi);
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Classes, DctInvTest, ::testing::ValuesIn(tzm_test::AllC
 TEST(DctInvVector, ClassesIdentical) {
   DCT_SKIP_UNLESS_RUNNABLE(tzm::CpuClassSse2);
   std::mt19937 rng(7);
-  const int count = 20000 / dct_test::kScale;
+  const int count = 20000;
   for (int i = 0; i < count; ++i) {
     const Block in = dct_test::AnyBlock(rng, i);
     const Block mmx = Apply(tzm::mmx::Dct8x8InvCore, in);

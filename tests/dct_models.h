@@ -22,18 +22,6 @@ using Block = std::array<int16_t, 64>;
 using Real = std::array<double, 64>;
 using CoreFn = void (*)(const int16_t*, int16_t*);
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kScale = 8;  // sanitizer builds run fewer random blocks
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
-constexpr int kScale = 8;
-#else
-constexpr int kScale = 1;
-#endif
-#else
-constexpr int kScale = 1;
-#endif
-
 // The entries and transforms of one class.
 struct ClassFns {
   tzm::CpuClass cls;
