@@ -1,4 +1,4 @@
-// Forward 8x8 DCT: entry, documented values, in-place operation, each class
+// Forward 8x8 DCT: entry, known values, in-place operation, each class
 // against a scalar model of its own arithmetic, accuracy, class agreement.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// Inverse 8x8 DCT: entry, documented values, DC-only blocks, round trips,
+// Inverse 8x8 DCT: entry, known values, DC-only blocks, round trips,
 // in-place operation, each class against a scalar model of its own
 // arithmetic, accuracy, class agreement.
 #include <gtest/gtest.h>
