@@ -17,6 +17,10 @@
 #include "test_support.h"
 #include "tzm/tzm.h"
 
+#if !defined(_WIN32)
+#include <sys/mman.h>
+#endif
+
 #if defined(__SANITIZE_ADDRESS__)
 #define TZM_TEST_SANITIZED 1
 #elif defined(__has_feature)
@@ -442,6 +446,41 @@ TEST_P(ResizeTest, UnservableDestinationIsNoMemory) {
     EXPECT_TRUE(dst.GuardsIntact());
   }
 }
+
+#if !defined(_WIN32)
+// Row offsets beyond the int32 range: a source of five rows two billion bytes
+// apart, reserved without backing so that only the touched pages exist.
+TEST_P(ResizeTest, RowOffsetsBeyondInt32) {
+  TZM_BIND_OR_SKIP(bound, GetParam());
+  if (sizeof(void*) < 8) GTEST_SKIP() << "needs a 64-bit address space";
+  const int32_t step = 2000000000, W = 5, H = 5;
+  const size_t bytes = static_cast<size_t>(H - 1) * step + 3 * W;
+  void* map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (map == MAP_FAILED) GTEST_SKIP() << "cannot reserve the address space";
+  uint8_t* base = static_cast<uint8_t*>(map);
+  std::mt19937 rng(31);
+  for (int32_t r = 0; r < H; ++r)
+    for (int32_t b = 0; b < 3 * W; ++b) base[static_cast<size_t>(r) * step + b] = rng() & 0x7F;
+  const tzm_model::Image image = {base, W, H, step};
+  for (int32_t method : {InterpNearest, InterpLinear, InterpCubic}) {
+    for (ImageRect roi : {ImageRect{0, 0, W, H}, ImageRect{1, 1, 3, 3}}) {
+      Destination dst(9, 7);
+      ASSERT_EQ(tzmiResize_8u_C3R(base, ImageSize{W, H}, step, roi, dst.buffer.data(), dst.step,
+                                  ImageSize{9, 7}, 1.7, 2.1, method),
+                StatusOk);
+      tzm_model::LinearRounding rounding;
+      const bool modelled = ModelFor(GetParam(), method, &rounding);
+      int32_t dw, dh;
+      const std::vector<uint8_t> expected =
+          tzm_model::Resize(image, roi, ImageSize{9, 7}, 1.7, 2.1, method, rounding, &dw, &dh);
+      EXPECT_TRUE(dst.OnlyRegionWritten(dw, dh)) << method;
+      if (modelled) EXPECT_TRUE(dst.RegionEquals(expected, dw, dh)) << method;
+    }
+  }
+  munmap(map, bytes);
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Classes, ResizeTest, ::testing::ValuesIn(tzm_test::AllClasses()),
                          tzm_test::ClassParamName());
