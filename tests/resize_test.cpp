@@ -10,7 +10,6 @@
 #include <random>
 #include <vector>
 
-#include "frame/implementations.h"
 #include "resize/resize.h"
 #include "resize/resize_core.h"
 #include "resize_models.h"
@@ -92,8 +91,8 @@ struct Destination {
   bool Untouched() const { return OnlyRegionWritten(0, 0); }
   bool RegionEquals(const std::vector<uint8_t>& expected, int32_t dw, int32_t dh) const {
     for (int32_t r = 0; r < dh; ++r)
-      if (memcmp(buffer.data() + static_cast<size_t>(r) * step, &expected[3 * static_cast<size_t>(r) * dw],
-                 3 * static_cast<size_t>(dw)) != 0)
+      if (memcmp(buffer.data() + static_cast<size_t>(r) * step,
+                 &expected[3 * static_cast<size_t>(r) * dw], 3 * static_cast<size_t>(dw)) != 0)
         return false;
     return true;
   }
@@ -642,8 +641,9 @@ TEST(ResizeGenericPasses, LinearPassesMatchTheRoundingModel) {
     tzm::generic::LinearHorizontalPass(src.data(), width, 3, col.data(), w.data(), out.data());
     for (int32_t x = 0; x < width; ++x)
       for (int32_t c = 0; c < 3; ++c)
-        ASSERT_EQ(out[3 * x + c], tzm_model::LinearHorizontalRound(
-                                      src[col[x] + c], src[col[x] + 3 + c], w[2 * x], w[2 * x + 1]));
+        ASSERT_EQ(out[3 * x + c],
+                  tzm_model::LinearHorizontalRound(src[col[x] + c], src[col[x] + 3 + c], w[2 * x],
+                                                   w[2 * x + 1]));
     for (auto& v : other) v = static_cast<uint16_t>(rng() % (255 * 64 + 1));
     const int32_t yw = static_cast<int32_t>(rng() % 16385);
     std::vector<uint8_t> dst(3 * width);
@@ -722,7 +722,8 @@ TEST(ResizeGenericPasses, CubicPassesMatchTheDoubleModel) {
     for (int32_t x = 0; x < width; ++x)
       for (int32_t c = 0; c < 3; ++c) {
         const uint8_t* p = &src[col[x] + c];
-        ASSERT_EQ(out[3 * x + c], tzm_model::CubicHorizontalDouble(p[-3], p[0], p[3], p[6], xt[x]));
+        ASSERT_EQ(out[3 * x + c],
+                  tzm_model::CubicHorizontalDouble(p[-3], p[0], p[3], p[6], xt[x]));
       }
     std::vector<float> rows[4];
     for (auto& r : rows) {
