@@ -403,7 +403,9 @@ TEST_P(ResizeTest, RandomCallsMatchTheModel) {
     const std::vector<uint8_t> expected = tzm_model::Resize(
         src.image(), roi, ImageSize{dwAsk, dhAsk}, xf, yf, method, rounding, &dw, &dh);
     ASSERT_TRUE(dst.OnlyRegionWritten(dw, dh));
-    if (modelled) ASSERT_TRUE(dst.RegionEquals(expected, dw, dh));
+    if (modelled) {
+      ASSERT_TRUE(dst.RegionEquals(expected, dw, dh));
+    }
   }
 }
 
@@ -474,7 +476,9 @@ TEST_P(ResizeTest, RowOffsetsBeyondInt32) {
       const std::vector<uint8_t> expected =
           tzm_model::Resize(image, roi, ImageSize{9, 7}, 1.7, 2.1, method, rounding, &dw, &dh);
       EXPECT_TRUE(dst.OnlyRegionWritten(dw, dh)) << method;
-      if (modelled) EXPECT_TRUE(dst.RegionEquals(expected, dw, dh)) << method;
+      if (modelled) {
+        EXPECT_TRUE(dst.RegionEquals(expected, dw, dh)) << method;
+      }
     }
   }
   munmap(map, bytes);
