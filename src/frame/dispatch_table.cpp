@@ -28,6 +28,7 @@ const DispatchRecord kDispatchTable[] = {
     {&g_slotDctFwd,
      {TZM_IMPL(generic::Dct8x8Fwd), TZM_IMPL(mmx::Dct8x8Fwd), TZM_IMPL(sse::Dct8x8Fwd),
       TZM_IMPL(sse2::Dct8x8Fwd)}},
+    {&g_slotResize, {TZM_IMPL(generic::Resize), nullptr, nullptr, nullptr}},
     {&g_slotYuv420ToRgb,
      {TZM_IMPL(generic::Yuv420ToRgb), TZM_IMPL(mmx::Yuv420ToRgb), TZM_IMPL(sse::Yuv420ToRgb),
       TZM_IMPL(sse2::Yuv420ToRgb)}},
