@@ -286,12 +286,11 @@ int CmdResize(int argc, char** argv) {
   }
   const std::string& out = args.positional[1];
   if (const int rc = CheckOutputName(out)) return rc;
-  const Kernels bound = BoundKernels();
-  if (const int rc = RequireExports(bound, {kExportResize})) return rc;
-
   RgbImage src;
   std::string error;
   if (!ReadImage(args.positional[0], &src, &error)) return Fail(error);
+  const Kernels bound = BoundKernels();
+  if (const int rc = RequireExports(bound, {kExportResize})) return rc;
   if (!haveRoi) req.roi = ImageRect{0, 0, src.width, src.height};
   if (args.Has("--size")) {
     // Factors from the cropped ROI to the size asked for.
@@ -341,11 +340,11 @@ int CmdDct(int argc, char** argv) {
   if (args.positional.size() == 2) {
     if (const int rc = CheckOutputName(args.positional[1])) return rc;
   }
-  const Kernels bound = BoundKernels();
-  if (const int rc = RequireExports(bound, {kExportDctFwd, kExportDctInv})) return rc;
   RgbImage src;
   std::string error;
   if (!ReadImage(args.positional[0], &src, &error)) return Fail(error);
+  const Kernels bound = BoundKernels();
+  if (const int rc = RequireExports(bound, {kExportDctFwd, kExportDctInv})) return rc;
   const Plane luma = LumaOf(src);
   DctRoundTrip trip;
   const Status s = RunDct(bound, luma, &trip);
@@ -469,7 +468,10 @@ int main(int argc, char** argv) {
     fputs(kUsage, stdout);
     return kExitOk;
   }
-  if (!cmd.empty()) fprintf(stderr, "tzm: unknown command '%s'\n", cmd.c_str());
+  if (!cmd.empty()) {
+    return Fail("unknown command '" + cmd + "' (tzm without arguments shows the usage)",
+                kExitUsage);
+  }
   fputs(kUsage, stderr);
   return kExitUsage;
 }
