@@ -66,25 +66,30 @@ I420 TestPicture() {
   return p;
 }
 
-// Builds a contact sheet: every picture cropped around its centre to one
-// cell, cells in rows of four on a dark background.
-RgbImage ContactSheet(const std::vector<const RgbImage*>& pictures) {
-  constexpr int kCell = 200, kGap = 8, kColumns = 4;
-  const int count = static_cast<int>(pictures.size());
-  const int rows = (count + kColumns - 1) / kColumns;
+// Builds a contact sheet: one row of cells per entry of `rows` (null: an
+// empty cell), every picture cropped around its centre to its cell, on a
+// dark background.
+RgbImage ContactSheet(const std::vector<std::vector<const RgbImage*>>& rows) {
+  constexpr int kCell = 200, kGap = 8;
+  size_t columns = 1;
+  for (const auto& r : rows) columns = std::max(columns, r.size());
   RgbImage sheet;
-  sheet.Resize(kGap + kColumns * (kCell + kGap), kGap + rows * (kCell + kGap));
+  sheet.Resize(kGap + static_cast<int>(columns) * (kCell + kGap),
+               kGap + static_cast<int>(rows.size()) * (kCell + kGap));
   std::fill(sheet.rgb.begin(), sheet.rgb.end(), 40);
-  for (int i = 0; i < count; ++i) {
-    const RgbImage& p = *pictures[i];
-    const int ox = kGap + (i % kColumns) * (kCell + kGap);
-    const int oy = kGap + (i / kColumns) * (kCell + kGap);
-    const int w = std::min(p.width, kCell), h = std::min(p.height, kCell);
-    const int sx = (p.width - w) / 2, sy = (p.height - h) / 2;
-    const int dx = ox + (kCell - w) / 2, dy = oy + (kCell - h) / 2;
-    for (int r = 0; r < h; ++r) {
-      const uint8_t* from = p.Row(sy + r) + 3 * sx;
-      std::copy(from, from + 3 * w, sheet.Row(dy + r) + 3 * dx);
+  for (size_t row = 0; row < rows.size(); ++row) {
+    for (size_t col = 0; col < rows[row].size(); ++col) {
+      if (rows[row][col] == nullptr) continue;
+      const RgbImage& p = *rows[row][col];
+      const int ox = kGap + static_cast<int>(col) * (kCell + kGap);
+      const int oy = kGap + static_cast<int>(row) * (kCell + kGap);
+      const int w = std::min(p.width, kCell), h = std::min(p.height, kCell);
+      const int sx = (p.width - w) / 2, sy = (p.height - h) / 2;
+      const int dx = ox + (kCell - w) / 2, dy = oy + (kCell - h) / 2;
+      for (int y = 0; y < h; ++y) {
+        const uint8_t* from = p.Row(sy + y) + 3 * sx;
+        std::copy(from, from + 3 * w, sheet.Row(dy + y) + 3 * dx);
+      }
     }
   }
   return sheet;
@@ -152,9 +157,9 @@ int RunDemo(const std::string& dir) {
 
   const I420 picture = TestPicture();
   RgbImage rgb;
-  std::vector<RgbImage> results;  // kept for the contact sheet
-  results.reserve(32);
-  std::vector<std::string> legend;
+  // The contact sheet: the picture and its DCT round trip, then one row per
+  // resize factor with a column per method.
+  std::vector<std::vector<RgbImage>> sheet(1);
 
   {
     Row row;
@@ -177,8 +182,7 @@ int RunDemo(const std::string& dir) {
           return o;
         });
         save("picture.png", rgb);
-        results.push_back(rgb);
-        legend.push_back("picture");
+        sheet[0].push_back(rgb);
       }
     }
     rows.push_back(row);
@@ -216,8 +220,7 @@ int RunDemo(const std::string& dir) {
                trip.maxAbsError, 100.0 * trip.changedShare, psnr);
         const RgbImage image = PlaneAsImage(trip.restored);
         save("dct-luma.png", image);
-        results.push_back(image);
-        legend.push_back("dct luma");
+        sheet[0].push_back(image);
       }
     }
     rows.push_back(row);
@@ -232,7 +235,9 @@ int RunDemo(const std::string& dir) {
                   {"super", InterpSuper}};
   static const double kFactors[] = {0.5, 0.37, 1.6};
   for (const double factor : kFactors) {
+    sheet.emplace_back();
     for (const auto& m : kMethods) {
+      sheet.back().emplace_back();  // stays empty unless the resize succeeds
       if (m.code == InterpSuper && factor >= 1.0) continue;  // super only reduces
       Row row;
       row.operation = std::string("resize ") + m.name + " x" + FactorText(factor);
@@ -267,19 +272,27 @@ int RunDemo(const std::string& dir) {
       });
       const std::string name = std::string("resize-") + m.name + "-" + FactorText(factor);
       save(name + ".png", out);
-      results.push_back(std::move(out));
-      legend.push_back(name.substr(7));
+      sheet.back().back() = std::move(out);
       rows.push_back(row);
     }
   }
 
-  if (!results.empty()) {
-    std::vector<const RgbImage*> cells;
-    for (const RgbImage& r : results) cells.push_back(&r);
+  std::vector<std::vector<const RgbImage*>> cells;
+  bool any = false;
+  for (const auto& row : sheet) {
+    cells.emplace_back();
+    for (const RgbImage& r : row) {
+      cells.back().push_back(r.width > 0 ? &r : nullptr);
+      any = any || r.width > 0;
+    }
+  }
+  if (any) {
     save("contact-sheet.png", ContactSheet(cells));
-    std::string order;
-    for (const std::string& l : legend) order += (order.empty() ? "" : ", ") + l;
-    printf("contact sheet, centre crops in rows of four: %s\n", order.c_str());
+    printf("contact sheet: picture and DCT round trip; then a row per factor (");
+    for (size_t i = 0; i < sizeof(kFactors) / sizeof(kFactors[0]); ++i) {
+      printf("%s%s", i ? ", " : "", FactorText(kFactors[i]).c_str());
+    }
+    printf(") with columns nearest, linear, cubic, super; centre crops\n");
   }
   PrintTable(rows);
   printf("\nbound class: %s; wrote %zu files into %s/\n", ClassName(BoundClass()), written.size(),
