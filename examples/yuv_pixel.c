@@ -5,7 +5,6 @@
  * and the SSE and SSE2 classes may differ from it by one per channel. */
 #include <stdio.h>
 #include <stdlib.h>
-
 #include <tzm/tzm.h>
 
 static int Near(int got, int want) { return abs(got - want) <= 1; }

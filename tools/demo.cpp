@@ -23,7 +23,7 @@ constexpr int kHeight = 480;
 // distance from its centre, up to the sampling limit at its rim) on grey.
 // Right half: eight colour bars over the top two thirds, a luma ramp below.
 I420 TestPicture() {
-  static const uint8_t kBars[8][3] = {{235, 128, 128}, {210, 16, 146}, {170, 166, 16},
+  static const uint8_t kBars[8][3] = {{235, 128, 128}, {210, 16, 146},  {170, 166, 16},
                                       {145, 54, 34},   {106, 202, 222}, {81, 90, 240},
                                       {41, 240, 110},  {16, 128, 128}};
   const int half = kWidth / 2;

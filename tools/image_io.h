@@ -34,8 +34,7 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>* data, std::string* 
 
 // Writes data to path through a temporary file in the same directory that
 // is renamed over path only when everything was written.
-bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& data,
-                     std::string* error);
+bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& data, std::string* error);
 
 // Reads a PNG (grey, palette or RGB with at most 8 bits per sample, any
 // interlacing; grey is widened to RGB) or a binary PPM with maxval 255, told

@@ -146,8 +146,9 @@ std::string StatusText(Status s) {
       break;
     case StatusRoiOutsideSource:
       name = "StatusRoiOutsideSource";
-      meaning = "warning: the origin of the source ROI lies outside the source image; nothing "
-                "written";
+      meaning =
+          "warning: the origin of the source ROI lies outside the source image; nothing "
+          "written";
       break;
     case StatusBadSize:
       name = "StatusBadSize";
@@ -164,8 +165,9 @@ std::string StatusText(Status s) {
       break;
     case StatusBadInterpolation:
       name = "StatusBadInterpolation";
-      meaning = "the interpolation code is not supported for the call (super needs both "
-                "factors below 1)";
+      meaning =
+          "the interpolation code is not supported for the call (super needs both "
+          "factors below 1)";
       break;
     case StatusBadFactor:
       name = "StatusBadFactor", meaning = "a scale factor is not greater than zero";
@@ -177,8 +179,8 @@ std::string StatusText(Status s) {
 bool SelectClass(tzm::CpuClass cpuClass, std::string* error) {
   if (!ProcessorRuns(cpuClass)) {
     *error = std::string("this processor cannot run the ") + ClassName(cpuClass) +
-             " class (its class is " +
-             ClassName(tzm::CpuTypeToClass(tzm::ClassifyProcessor())) + ")";
+             " class (its class is " + ClassName(tzm::CpuTypeToClass(tzm::ClassifyProcessor())) +
+             ")";
     return false;
   }
   for (int e = 0; e < kExportCount; ++e) {

@@ -44,9 +44,9 @@ void ResizeOutputSize(const RgbImage& src, const ResizeRequest& r, int32_t* widt
 Status ResizeImage(const Kernels& k, const RgbImage& src, const ResizeRequest& r, RgbImage* out) {
   const int32_t dstStep = 3 * r.dstWidth;
   std::vector<uint8_t> dst(static_cast<size_t>(dstStep) * r.dstHeight, 0);
-  const Status s = k.resize(src.rgb.data(), ImageSize{src.width, src.height}, 3 * src.width, r.roi,
-                            dst.data(), dstStep, ImageSize{r.dstWidth, r.dstHeight}, r.xFactor,
-                            r.yFactor, r.interpolation);
+  const Status s =
+      k.resize(src.rgb.data(), ImageSize{src.width, src.height}, 3 * src.width, r.roi, dst.data(),
+               dstStep, ImageSize{r.dstWidth, r.dstHeight}, r.xFactor, r.yFactor, r.interpolation);
   if (s != StatusOk) return s;
   int32_t w = 0, h = 0;
   ResizeOutputSize(src, r, &w, &h);
@@ -100,7 +100,9 @@ Status RunDct(const Kernels& k, const Plane& plane, DctRoundTrip* result) {
         for (int x = 0; x < 8 && 8 * bx + x < plane.width; ++x) {
           const int v = block[8 * y + x] + 128;
           r.restored.samples[static_cast<size_t>(8 * by + y) * plane.width + 8 * bx + x] =
-              static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+              static_cast<uint8_t>(v < 0     ? 0
+                                   : v > 255 ? 255
+                                             : v);
         }
       }
     }

@@ -43,8 +43,7 @@ struct ResizeRequest {
 
 // The destination size the library writes for a request: the requested size
 // cut to the scaled, cropped ROI (at least 1), as the resize does.
-void ResizeOutputSize(const RgbImage& src, const ResizeRequest& r, int32_t* width,
-                      int32_t* height);
+void ResizeOutputSize(const RgbImage& src, const ResizeRequest& r, int32_t* width, int32_t* height);
 
 // Resizes; *out gets the part of the destination the library wrote.
 Status ResizeImage(const Kernels& k, const RgbImage& src, const ResizeRequest& r, RgbImage* out);
@@ -86,8 +85,8 @@ size_t CountDifferences(const std::vector<T>& a, const std::vector<T>& b) {
 // What one class produced, for --compare.
 struct Output {
   Status status = StatusOk;
-  std::vector<uint8_t> bytes;           // the picture written
-  std::vector<int16_t> coefficients;    // the DCT's forward results, when there are any
+  std::vector<uint8_t> bytes;         // the picture written
+  std::vector<int16_t> coefficients;  // the DCT's forward results, when there are any
 };
 
 struct ClassOutcome {
@@ -99,7 +98,7 @@ struct ClassOutcome {
 };
 
 struct Comparison {
-  size_t totalBytes = 0;          // of the generic result
+  size_t totalBytes = 0;  // of the generic result
   size_t totalCoefficients = 0;
   ClassOutcome outcome[tzm::kCpuClassCount];
 };

@@ -125,7 +125,6 @@ bool ParseSize(const std::string& text, int32_t* width, int32_t* height) {
          ParseInt(p[1], 1, kMaxDimension, height);
 }
 
-
 // Parses, applies --class and checks the positional count; 0 or an exit code.
 int Begin(int argc, char** argv, const std::vector<std::string>& valued, bool allowCompare,
           size_t minPositional, size_t maxPositional, Args* args) {
@@ -196,8 +195,7 @@ int CmdYuv2Rgb(int argc, char** argv) {
   const size_t need = I420::ByteCount(width, height);
   if (picture.bytes.size() < need) {
     return Fail(args.positional[0] + " holds " + std::to_string(picture.bytes.size()) +
-                " bytes, a " + args.positional[1] + " I420 picture needs " +
-                std::to_string(need));
+                " bytes, a " + args.positional[1] + " I420 picture needs " + std::to_string(need));
   }
   picture.width = width;
   picture.height = height;
@@ -247,8 +245,8 @@ bool ScaledLength(int64_t origin, int64_t length, int64_t imageLength, double fa
 
 int CmdResize(int argc, char** argv) {
   Args args;
-  if (const int rc = Begin(argc, argv, {"--class", "--scale", "--size", "--method", "--roi"},
-                           true, 2, 2, &args)) {
+  if (const int rc = Begin(argc, argv, {"--class", "--scale", "--size", "--method", "--roi"}, true,
+                           2, 2, &args)) {
     return rc;
   }
   if (args.Has("--scale") == args.Has("--size")) {
@@ -256,14 +254,13 @@ int CmdResize(int argc, char** argv) {
   }
   ResizeRequest req;
   if (args.Has("--method") && !ParseMethod(args.Get("--method"), &req.interpolation)) {
-    return Fail("unknown method '" + args.Get("--method") +
-                    "' (nearest, linear, cubic, super or a number)",
-                kExitUsage);
+    return Fail(
+        "unknown method '" + args.Get("--method") + "' (nearest, linear, cubic, super or a number)",
+        kExitUsage);
   }
   if (args.Has("--scale")) {
     const std::vector<std::string> f = Split(args.Get("--scale"), ',');
-    if (f.size() > 2 || !ParseDouble(f[0], &req.xFactor) ||
-        !ParseDouble(f.back(), &req.yFactor)) {
+    if (f.size() > 2 || !ParseDouble(f[0], &req.xFactor) || !ParseDouble(f.back(), &req.yFactor)) {
       return Fail("bad --scale '" + args.Get("--scale") + "' (X or X,Y)", kExitUsage);
     }
   }
@@ -305,8 +302,7 @@ int CmdResize(int argc, char** argv) {
     req.dstWidth = sizeW;
     req.dstHeight = sizeH;
   } else if (!ScaledLength(req.roi.x, req.roi.width, src.width, req.xFactor, &req.dstWidth) ||
-             !ScaledLength(req.roi.y, req.roi.height, src.height, req.yFactor,
-                           &req.dstHeight)) {
+             !ScaledLength(req.roi.y, req.roi.height, src.height, req.yFactor, &req.dstHeight)) {
     return Fail("the scaled picture would be larger than " + std::to_string(kMaxDimension) +
                 " pixels per side");
   }
