@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -26,12 +27,12 @@ int Fail(const std::string& message, int code) {
 namespace {
 
 const char kUsage[] =
-    "usage: tzm info [--class C]\n"
+    "usage: tzm info [--class C] [--compare]\n"
     "       tzm yuv2rgb IN.yuv WIDTHxHEIGHT OUT.png|OUT.ppm [--class C] [--compare]\n"
     "       tzm resize IN OUT (--scale X[,Y] | --size WxH) [--method M] [--roi x,y,w,h]\n"
     "                  [--class C] [--compare]\n"
     "       tzm dct IN [OUT] [--class C] [--compare]\n"
-    "       tzm demo [OUTDIR] [--class C]\n"
+    "       tzm demo [OUTDIR] [--class C] [--compare]\n"
     "C: generic, mmx, sse or sse2 (default: the class the library bound)\n"
     "M: nearest, linear (default), cubic or super\n"
     "IN: PNG or binary PPM; OUT: .png or .ppm\n";
@@ -168,10 +169,75 @@ int CheckOutputName(const std::string& path) {
   return kExitOk;
 }
 
+// info --compare: every export on small random inputs, class by class.
+void CompareOnRandomInputs() {
+  std::mt19937 rng(20240601);
+  auto fill = [&rng](std::vector<uint8_t>* v) {
+    for (uint8_t& b : *v) b = static_cast<uint8_t>(rng());
+  };
+  I420 yuv;
+  yuv.width = 67;
+  yuv.height = 35;
+  yuv.bytes.resize(I420::ByteCount(yuv.width, yuv.height));
+  fill(&yuv.bytes);
+  RgbImage rgb;
+  rgb.Resize(67, 35);
+  fill(&rgb.rgb);
+  Plane plane;
+  plane.width = 67;
+  plane.height = 35;
+  plane.samples.resize(67 * 35);
+  fill(&plane.samples);
+
+  printf("\n%s, random %dx%d picture:\n", ExportName(kExportYuv), yuv.width, yuv.height);
+  PrintComparison(CompareClasses({kExportYuv}, [&](const Kernels& k) {
+    Output o;
+    RgbImage r;
+    o.status = ConvertI420(k, yuv, &r);
+    o.bytes = std::move(r.rgb);
+    return o;
+  }));
+  printf("\nDCT round trip, random %dx%d plane:\n", plane.width, plane.height);
+  PrintComparison(CompareClasses({kExportDctFwd, kExportDctInv}, [&](const Kernels& k) {
+    Output o;
+    DctRoundTrip t;
+    o.status = RunDct(k, plane, &t);
+    o.bytes = std::move(t.restored.samples);
+    o.coefficients = std::move(t.coefficients);
+    return o;
+  }));
+  static const struct {
+    const char* name;
+    int32_t code;
+    double factor;
+  } kResizes[] = {{"nearest", InterpNearest, 1.5},
+                  {"linear", InterpLinear, 1.5},
+                  {"cubic", InterpCubic, 1.5},
+                  {"super", InterpSuper, 0.4}};
+  for (const auto& m : kResizes) {
+    ResizeRequest req;
+    req.roi = ImageRect{0, 0, rgb.width, rgb.height};
+    req.xFactor = req.yFactor = m.factor;
+    req.dstWidth = static_cast<int32_t>(rgb.width * m.factor + 1e-7);
+    req.dstHeight = static_cast<int32_t>(rgb.height * m.factor + 1e-7);
+    req.interpolation = m.code;
+    printf("\n%s %s x%g, random %dx%d picture:\n", ExportName(kExportResize), m.name, m.factor,
+           rgb.width, rgb.height);
+    PrintComparison(CompareClasses({kExportResize}, [&](const Kernels& k) {
+      Output o;
+      RgbImage r;
+      o.status = ResizeImage(k, rgb, req, &r);
+      o.bytes = std::move(r.rgb);
+      return o;
+    }));
+  }
+}
+
 int CmdInfo(int argc, char** argv) {
   Args args;
-  if (const int rc = Begin(argc, argv, {"--class"}, false, 0, 0, &args)) return rc;
+  if (const int rc = Begin(argc, argv, {"--class"}, true, 0, 0, &args)) return rc;
   PrintInfo();
+  if (args.compare) CompareOnRandomInputs();
   return kExitOk;
 }
 
@@ -369,7 +435,8 @@ int CmdDct(int argc, char** argv) {
 
 int CmdDemo(int argc, char** argv) {
   Args args;
-  if (const int rc = Begin(argc, argv, {"--class"}, false, 0, 1, &args)) return rc;
+  // The demo always compares the classes; --compare is accepted for symmetry.
+  if (const int rc = Begin(argc, argv, {"--class"}, true, 0, 1, &args)) return rc;
   return RunDemo(args.positional.empty() ? "tzm-demo" : args.positional[0]);
 }
 

@@ -155,14 +155,15 @@ class ToolTest : public ::testing::Test {
   std::string dir_;
 };
 
-// Failures that come before any library call: the same on every build.
+// Runs that fail before any library call: the same on every build.
 TEST_F(ToolTest, CommandLineAndFileErrors) {
   static const Case kCases[] = {
       {"", 2, "usage:", nullptr},
       {"bogus", 2, "unknown command 'bogus'", nullptr},
       {"info extra", 2, "wrong number of arguments for info", nullptr},
       {"info --class fast", 2, "unknown class 'fast'", nullptr},
-      {"info --compare", 2, "unknown option --compare for info", nullptr},
+      {"info --compare", 0, "classes in build:", nullptr},
+      {"dct a.ppm --compare=yes", 2, "unknown option --compare for dct", nullptr},
       {"yuv2rgb a.yuv 4x4 out.png --frobnicate", 2, "unknown option --frobnicate", "out.png"},
       {"yuv2rgb a.yuv 4x4 out.png --class", 2, "option --class needs a value", "out.png"},
       {"yuv2rgb a.yuv 4x0 out.png", 2, "bad picture size '4x0'", "out.png"},
