@@ -2,6 +2,7 @@
 // failed run leaves no output behind. Runs the built tool as a child process.
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <stdio.h>
@@ -60,6 +61,8 @@ void WritePng(const std::string& path, png_uint_32 format) {
       << png.message;
 }
 
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+
 bool Bound(tzm::AnyFn* slot) {
   for (int32_t i = 0; i < tzm::kDispatchRecordCount; ++i) {
     if (tzm::kDispatchTable[i].slot == slot) return tzm::kDispatchTable[i].impl[0] != nullptr;
@@ -101,8 +104,7 @@ class ToolTest : public ::testing::Test {
     for (const std::string& n : names) {
       EXPECT_EQ(n.find(".tmp."), std::string::npos) << "left behind: " << n;
     }
-    const std::string rm = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(system(rm.c_str()), 0);
+    ASSERT_EQ(nftw(dir_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS), 0);
   }
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
