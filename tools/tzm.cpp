@@ -443,7 +443,7 @@ int CmdDemo(int argc, char** argv) {
 }  // namespace
 
 void PrintComparison(const Comparison& cmp) {
-  printf("class    status                      differs from generic\n");
+  printf("class    status                  differs from generic\n");
   for (int32_t c = 0; c < tzm::kCpuClassCount; ++c) {
     const ClassOutcome& o = cmp.outcome[c];
     std::string status = "-", detail;
@@ -464,16 +464,19 @@ void PrintComparison(const Comparison& cmp) {
         } else if (!o.compared) {
           detail = "not compared (a call failed)";
         } else {
-          detail = DifferenceCell(cmp, c) + " bytes";
+          char text[96];
+          snprintf(text, sizeof(text), "%zu bytes (%.2f %%)", o.bytesDiffer,
+                   cmp.totalBytes ? 100.0 * o.bytesDiffer / cmp.totalBytes : 0.0);
+          detail = text;
           if (cmp.totalCoefficients > 0) {
-            char text[64];
-            snprintf(text, sizeof(text), ", %zu coefficients", o.coefficientsDiffer);
+            snprintf(text, sizeof(text), ", %zu coefficients (%.2f %%)", o.coefficientsDiffer,
+                     100.0 * o.coefficientsDiffer / cmp.totalCoefficients);
             detail += text;
           }
         }
         break;
     }
-    printf("%-8s %-27s %s\n", ClassName(c), status.c_str(), detail.c_str());
+    printf("%-8s %-23s %s\n", ClassName(c), status.c_str(), detail.c_str());
   }
 }
 
