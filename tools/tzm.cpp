@@ -35,7 +35,7 @@ const char kUsage[] =
     "       tzm demo [OUTDIR] [--class C] [--compare]\n"
     "C: generic, mmx, sse or sse2 (default: the class the library bound)\n"
     "M: nearest, linear (default), cubic or super\n"
-    "IN: PNG or binary PPM; OUT: .png or .ppm\n";
+    "IN: PNG or binary PPM; OUT: .png or .ppm (dct: the luma after the round trip)\n";
 
 // The command line after the subcommand: positional arguments and options.
 struct Args {
