@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "frame/implementations.h"
 #include "resize/resize.h"
 #include "test_support.h"
 
@@ -528,6 +529,93 @@ TEST_P(VectorRowsTest, NarrowImagesStayInsideTheirBuffers) {
 
 INSTANTIATE_TEST_SUITE_P(Classes, VectorRowsTest, ::testing::ValuesIn(kVectorClasses),
                          RowsClassName);
+
+// ---------------------------------------------------------------------------
+// Whole resizes through each class's implementation of the export (the
+// function the export jumps to when the class is bound), with the tables
+// ResizeCore builds: every class against its model, and the classes against
+// each other.
+
+using ResizeImpl = tzm::ResizeFn;
+const ResizeImpl kResizeImpls[4] = {&tzm::generic::Resize, &tzm::mmx::Resize, &tzm::sse::Resize,
+                                    &tzm::sse2::Resize};
+
+TEST(ResizeClasses, LinearAndCubicMatchTheirModels) {
+  for (int cls = 1; cls < 4; ++cls) {
+    if (!CpuHas(static_cast<tzm::CpuClass>(cls))) GTEST_SKIP() << "vector classes not available";
+  }
+  std::mt19937 rng(777);
+  const int32_t count = kSanitized ? 60 : 300;
+  for (int32_t n = 0; n < count; ++n) {
+    const bool cubic = n % 2 == 1;
+    RandomCall r = MakeRandomCall(rng, 1, n % 40 >= 38);
+    Image img(r.width, r.height, r.pad, rng);
+    // The method ResizeCore runs after its downgrade for small images.
+    int32_t method = cubic ? 4 : 2;
+    if (img.width < 2 || img.height < 2) {
+      method = 1;
+    } else if (method == 4 && (img.width < 4 || img.height < 4)) {
+      method = 2;
+    }
+    const Call& c = r.call;
+    const int32_t w = std::min(c.w, img.width - c.x), h = std::min(c.h, img.height - c.y);
+    const int32_t dw = ScaledLength(w, c.xFactor, c.dw), dh = ScaledLength(h, c.yFactor, c.dh);
+    std::vector<std::vector<uint8_t>> out(4);
+    for (int cls = 0; cls < 4; ++cls) {
+      // The destination the caller asked for, not just the part written.
+      const int32_t askedWidth = std::min(c.dw, dw + 3);
+      const int32_t askedHeight = std::min(c.dh, dh + 2);
+      Destination d(askedWidth, askedHeight, r.dstPad);
+      const Status st =
+          kResizeImpls[cls](img.bytes.data(), ImageSize{img.width, img.height}, img.step,
+                            ImageRect{c.x, c.y, c.w, c.h}, d.buffer.data(), d.step,
+                            ImageSize{askedWidth, askedHeight}, c.xFactor, c.yFactor,
+                            cubic ? 4 : 2);
+      ASSERT_EQ(st, StatusOk) << Describe(r);
+      // Copy the written part out; the rest of every row, the rows below and
+      // the guards keep their pattern.
+      std::vector<uint8_t> written(static_cast<size_t>(3) * dw * dh);
+      std::vector<uint8_t> expectedLayout(static_cast<size_t>(d.step) * askedHeight, kPattern);
+      for (int32_t i = 0; i < dh; ++i) {
+        memcpy(written.data() + static_cast<size_t>(i) * 3 * dw,
+               d.buffer.data() + static_cast<size_t>(i) * d.step, 3 * static_cast<size_t>(dw));
+        memcpy(expectedLayout.data() + static_cast<size_t>(i) * d.step,
+               written.data() + static_cast<size_t>(i) * 3 * dw, 3 * static_cast<size_t>(dw));
+      }
+      ASSERT_TRUE(d.buffer.GuardsIntact()) << Describe(r);
+      ASSERT_EQ(memcmp(expectedLayout.data(), d.buffer.data(), expectedLayout.size()), 0)
+          << "bytes outside the scaled destination written, class " << cls << ", "
+          << Describe(r);
+      out[cls] = std::move(written);
+    }
+    if (method == 1) {
+      for (int cls = 1; cls < 4; ++cls) ASSERT_EQ(out[cls], out[0]) << Describe(r);
+      continue;
+    }
+    const Tables t = MakeTables(method == 4, img, c);
+    ASSERT_EQ(t.dstWidth, dw);
+    ASSERT_EQ(t.dstHeight, dh);
+    if (method == 2) {
+      const std::vector<uint8_t> want = LinearTruncModel(t, img.step);
+      for (int cls = 1; cls < 4; ++cls) {
+        ASSERT_EQ(out[cls], want) << "linear, class " << cls << ", " << Describe(r);
+      }
+      // The generic class rounds where the others truncate: equal or one
+      // higher, never lower.
+      for (size_t k = 0; k < want.size(); ++k) {
+        ASSERT_TRUE(out[0][k] == want[k] || out[0][k] == want[k] + 1)
+            << "generic " << int(out[0][k]) << " vs " << int(want[k]) << ", " << Describe(r);
+      }
+    } else {
+      const std::vector<uint8_t> wantDouble = CubicModel(false, t, img.step);
+      const std::vector<uint8_t> wantSingle = CubicModel(true, t, img.step);
+      ASSERT_EQ(out[0], wantDouble) << "cubic, generic, " << Describe(r);
+      ASSERT_EQ(out[1], wantDouble) << "cubic, mmx, " << Describe(r);
+      ASSERT_EQ(out[2], wantSingle) << "cubic, sse, " << Describe(r);
+      ASSERT_EQ(out[3], wantSingle) << "cubic, sse2, " << Describe(r);
+    }
+  }
+}
 
 // ---------------------------------------------------------------------------
 // The documented examples, through the passes directly.
