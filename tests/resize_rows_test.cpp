@@ -430,7 +430,7 @@ std::string Describe(const RandomCall& r) {
          std::to_string(c.dw) + "x" + std::to_string(c.dh);
 }
 
-int32_t RandomCallCount() { return kSanitized ? 120 : 600; }
+int32_t RandomCallCount() { return kSanitized ? 600 : 2000; }
 
 struct RowsClass {
   tzm::CpuClass cls;
@@ -545,7 +545,7 @@ TEST(ResizeClasses, LinearAndCubicMatchTheirModels) {
     if (!CpuHas(static_cast<tzm::CpuClass>(cls))) GTEST_SKIP() << "vector classes not available";
   }
   std::mt19937 rng(777);
-  const int32_t count = kSanitized ? 60 : 300;
+  const int32_t count = kSanitized ? 300 : 1000;
   for (int32_t n = 0; n < count; ++n) {
     const bool cubic = n % 2 == 1;
     RandomCall r = MakeRandomCall(rng, 1, n % 40 >= 38);
