@@ -1,7 +1,9 @@
 // Linear and cubic rows of the vector classes, each compared with a scalar
-// model of its own arithmetic: truncating Q14 linear (MMX, SSE2) and the
-// single-precision cubic with its vector/remainder split (SSE, SSE2). The
-// tables are built here from the documented geometry rules.
+// model of its own arithmetic: truncating Q14 linear (MMX, SSE2), the
+// double-precision cubic (MMX, as the generic class) and the single-precision
+// cubic with its vector/remainder split (SSE, SSE2). The row-function tests
+// build their tables here from the geometry rules; the whole-resize tests use
+// the tables of ResizeCore.
 #include <gtest/gtest.h>
 #include <math.h>
 #include <string.h>
@@ -13,6 +15,7 @@
 
 #include "frame/implementations.h"
 #include "resize/resize.h"
+#include "resize_models.h"
 #include "test_support.h"
 
 namespace {
@@ -134,9 +137,9 @@ int32_t ScaledLength(int32_t n, double factor, int32_t requested) {
 }
 
 struct Call {
-  int32_t x, y, w, h;        // ROI
+  int32_t x, y, w, h;  // ROI
   double xFactor, yFactor;
-  int32_t dw, dh;            // requested destination
+  int32_t dw, dh;  // requested destination
 };
 
 // The tables of one call, in aligned scratch blocks like the resize's.
@@ -189,7 +192,7 @@ Tables MakeTables(bool cubic, const Image& img, const Call& c) {
 // ---------------------------------------------------------------------------
 // Scalar models.
 
-// Truncating linear arithmetic of the vector classes.
+// Truncating linear arithmetic of the vector classes, on the tables.
 std::vector<uint8_t> LinearTruncModel(const Tables& t, int32_t srcStep) {
   const int32_t n = 3 * t.dstWidth;
   auto horizontal = [&](ResizeOffset rowOffset) {
@@ -198,7 +201,8 @@ std::vector<uint8_t> LinearTruncModel(const Tables& t, int32_t srcStep) {
     for (int32_t x = 0; x < t.dstWidth; ++x) {
       const ResizeOffset o = t.colOffsets[x];
       for (int32_t c = 0; c < 3; ++c) {
-        out[3 * x + c] = (s[o + c] * t.xLinear[2 * x] + s[o + 3 + c] * t.xLinear[2 * x + 1]) >> 8;
+        out[3 * x + c] = tzm_model::LinearHorizontalTrunc(s[o + c], s[o + 3 + c], t.xLinear[2 * x],
+                                                          t.xLinear[2 * x + 1]);
       }
     }
     return out;
@@ -212,7 +216,7 @@ std::vector<uint8_t> LinearTruncModel(const Tables& t, int32_t srcStep) {
     const std::vector<int32_t> lower = horizontal(v + srcStep);
     for (int32_t k = 0; k < n; ++k) {
       dst[static_cast<size_t>(i) * n + k] =
-          static_cast<uint8_t>((upper[k] * (16384 - w) + lower[k] * w) >> 20);
+          static_cast<uint8_t>(tzm_model::LinearVerticalTrunc(upper[k], lower[k], w));
     }
   }
   return dst;
@@ -267,28 +271,9 @@ uint8_t CubicVerticalSingle(bool vectorPart, float t, float r0, float r1, float 
   const double c3 = static_cast<float>(((td - 1.0) * c2) * static_cast<double>(kK));
   const double d1 = static_cast<float>(static_cast<double>(r1) - r0);
   const double d2 = static_cast<float>((static_cast<double>(r2) - r1) - d1);
-  const double d3 = static_cast<float>(
-      ((((static_cast<double>(r3) - r2) - r2) + r1) - d2));
+  const double d3 = static_cast<float>(((((static_cast<double>(r3) - r2) - r2) + r1) - d2));
   return ClampTrunc((((r0 + c1 * d1) + c2 * d2) + c3 * d3) + 1e-7);
 }
-
-// The double-precision cubic of the generic and MMX classes.
-struct CubicDouble {
-  double c1, c2, c3;
-  explicit CubicDouble(float t) {
-    c1 = 1.0 + t;
-    c2 = (t * c1) * 0.5;
-    c3 = ((t - 1.0) * c2) * static_cast<double>(kK);
-  }
-  float Horizontal(int p0, int p1, int p2, int p3) const {
-    const int d1 = p1 - p0, d2 = (p2 - p1) - d1, d3 = ((p1 - 2 * p2) + p3) - d2;
-    return static_cast<float>(((p0 + c1 * d1) + c2 * d2) + c3 * d3);
-  }
-  uint8_t Vertical(double r0, double r1, double r2, double r3) const {
-    const double d1 = r1 - r0, d2 = (r2 - r1) - d1, d3 = (((r3 - r2) - r2) + r1) - d2;
-    return ClampTrunc((((r0 + c1 * d1) + c2 * d2) + c3 * d3) + 1e-7);
-  }
-};
 
 std::vector<uint8_t> CubicModel(bool single, const Tables& t, int32_t srcStep) {
   const int32_t n = 3 * t.dstWidth;
@@ -306,7 +291,7 @@ std::vector<uint8_t> CubicModel(bool single, const Tables& t, int32_t srcStep) {
       for (int32_t c = 0; c < 3; ++c) {
         const uint8_t* p = s + o + c;
         out[3 * x + c] = single ? CubicHorizontalSingle(x < hm, tx, p[-3], p[0], p[3], p[6])
-                                : CubicDouble(tx).Horizontal(p[-3], p[0], p[3], p[6]);
+                                : tzm_model::CubicHorizontalDouble(p[-3], p[0], p[3], p[6], tx);
       }
     }
     return cache.emplace(rowOffset, std::move(out)).first->second;
@@ -319,11 +304,10 @@ std::vector<uint8_t> CubicModel(bool single, const Tables& t, int32_t srcStep) {
     const std::vector<float>& r2 = horizontal(v + srcStep);
     const std::vector<float>& r3 = horizontal(v + 2 * srcStep);
     const float ty = t.yCubic[i];
-    const CubicDouble coeff(ty);
     for (int32_t k = 0; k < n; ++k) {
       dst[static_cast<size_t>(i) * n + k] =
           single ? CubicVerticalSingle(k < vm, ty, r0[k], r1[k], r2[k], r3[k])
-                 : coeff.Vertical(r0[k], r1[k], r2[k], r3[k]);
+                 : tzm_model::CubicVerticalDouble(r0[k], r1[k], r2[k], r3[k], ty);
     }
   }
   return dst;
@@ -386,9 +370,10 @@ struct RandomCall {
 };
 
 double RandomFactor(std::mt19937& rng) {
-  static const double kFactors[] = {0.05,       0.1,  0.125, 0.2,  0.25,      1.0 / 3, 0.5,
-                                    0.5 + 1e-9, 0.75, 1.0,   1.0 - 1e-12, 1.0 + 1e-9, 1.25,
-                                    1.5,        2.0,  2.0 - 1e-9, 3.0, 1.0 / 7, 4.0, 5.5, 8.0};
+  static const double kFactors[] = {0.05, 0.1,        0.125, 0.2,        0.25,        1.0 / 3,
+                                    0.5,  0.5 + 1e-9, 0.75,  1.0,        1.0 - 1e-12, 1.0 + 1e-9,
+                                    1.25, 1.5,        2.0,   2.0 - 1e-9, 3.0,         1.0 / 7,
+                                    4.0,  5.5,        8.0};
   const size_t count = sizeof(kFactors) / sizeof(kFactors[0]);
   const size_t pick = rng() % (count + 4);
   if (pick < count) return kFactors[pick];
@@ -424,8 +409,8 @@ RandomCall MakeRandomCall(std::mt19937& rng, int32_t minSize, bool large) {
 std::string Describe(const RandomCall& r) {
   const Call& c = r.call;
   return "image " + std::to_string(r.width) + "x" + std::to_string(r.height) + " pad " +
-         std::to_string(r.pad) + " roi (" + std::to_string(c.x) + "," + std::to_string(c.y) +
-         "," + std::to_string(c.w) + "," + std::to_string(c.h) + ") factors " +
+         std::to_string(r.pad) + " roi (" + std::to_string(c.x) + "," + std::to_string(c.y) + "," +
+         std::to_string(c.w) + "," + std::to_string(c.h) + ") factors " +
          std::to_string(c.xFactor) + " " + std::to_string(c.yFactor) + " dst " +
          std::to_string(c.dw) + "x" + std::to_string(c.dh);
 }
@@ -436,13 +421,14 @@ struct RowsClass {
   tzm::CpuClass cls;
   LinearRowsFn linear;
   CubicRowsFn cubic;
+  bool cubicSingle;  // single-precision cubic; otherwise the double one
 };
 
 // The SSE class runs the MMX linear rows.
 const RowsClass kVectorClasses[] = {
-    {tzm::CpuClassMmx, &tzm::mmx::ResizeLinearRows, nullptr},
-    {tzm::CpuClassSse, &tzm::mmx::ResizeLinearRows, &tzm::sse::ResizeCubicRows},
-    {tzm::CpuClassSse2, &tzm::sse2::ResizeLinearRows, &tzm::sse2::ResizeCubicRows},
+    {tzm::CpuClassMmx, &tzm::mmx::ResizeLinearRows, &tzm::mmx::ResizeCubicRows, false},
+    {tzm::CpuClassSse, &tzm::mmx::ResizeLinearRows, &tzm::sse::ResizeCubicRows, true},
+    {tzm::CpuClassSse2, &tzm::sse2::ResizeLinearRows, &tzm::sse2::ResizeCubicRows, true},
 };
 
 void PrintTo(const RowsClass& rc, std::ostream* os) { *os << tzm_test::ClassName(rc.cls); }
@@ -464,15 +450,13 @@ TEST_P(VectorRowsTest, LinearMatchesTruncatingModel) {
     const Tables t = MakeTables(false, img, r.call);
     Destination d(t.dstWidth, t.dstHeight, r.dstPad);
     RunLinear(rc.linear, img, t, d);
-    const std::string diff =
-        d.Check(LinearTruncModel(t, img.step), t.dstWidth, t.dstHeight);
+    const std::string diff = d.Check(LinearTruncModel(t, img.step), t.dstWidth, t.dstHeight);
     ASSERT_EQ(diff, "") << Describe(r);
   }
 }
 
-TEST_P(VectorRowsTest, CubicMatchesSinglePrecisionModel) {
+TEST_P(VectorRowsTest, CubicMatchesItsModel) {
   const RowsClass& rc = GetParam();
-  if (rc.cubic == nullptr) GTEST_SKIP() << "this class's cubic rows use double precision";
   SKIP_UNLESS_CPU(rc.cls);
   std::mt19937 rng(4321 + rc.cls);
   const int32_t count = RandomCallCount();
@@ -482,7 +466,8 @@ TEST_P(VectorRowsTest, CubicMatchesSinglePrecisionModel) {
     const Tables t = MakeTables(true, img, r.call);
     Destination d(t.dstWidth, t.dstHeight, r.dstPad);
     RunCubic(rc.cubic, img, t, d);
-    const std::string diff = d.Check(CubicModel(true, t, img.step), t.dstWidth, t.dstHeight);
+    const std::string diff =
+        d.Check(CubicModel(rc.cubicSingle, t, img.step), t.dstWidth, t.dstHeight);
     ASSERT_EQ(diff, "") << Describe(r);
   }
 }
@@ -500,7 +485,6 @@ TEST_P(VectorRowsTest, NarrowImagesStayInsideTheirBuffers) {
     for (double factor : kFactors) {
       for (int method = 0; method < 2; ++method) {
         const bool cubic = method == 1;
-        if (cubic && rc.cubic == nullptr) continue;
         const int32_t minSize = cubic ? 4 : 2;
         if (width < minSize) continue;
         Image img(width, minSize + 1, 0, rng);
@@ -519,7 +503,7 @@ TEST_P(VectorRowsTest, NarrowImagesStayInsideTheirBuffers) {
           RunLinear(rc.linear, img, t, d);
         }
         const std::vector<uint8_t> want =
-            cubic ? CubicModel(true, t, img.step) : LinearTruncModel(t, img.step);
+            cubic ? CubicModel(rc.cubicSingle, t, img.step) : LinearTruncModel(t, img.step);
         ASSERT_EQ(d.Check(want, t.dstWidth, t.dstHeight), "")
             << "width " << width << " factor " << factor << (cubic ? " cubic" : " linear");
       }
@@ -566,11 +550,10 @@ TEST(ResizeClasses, LinearAndCubicMatchTheirModels) {
       const int32_t askedWidth = std::min(c.dw, dw + 3);
       const int32_t askedHeight = std::min(c.dh, dh + 2);
       Destination d(askedWidth, askedHeight, r.dstPad);
-      const Status st =
-          kResizeImpls[cls](img.bytes.data(), ImageSize{img.width, img.height}, img.step,
-                            ImageRect{c.x, c.y, c.w, c.h}, d.buffer.data(), d.step,
-                            ImageSize{askedWidth, askedHeight}, c.xFactor, c.yFactor,
-                            cubic ? 4 : 2);
+      const Status st = kResizeImpls[cls](img.bytes.data(), ImageSize{img.width, img.height},
+                                          img.step, ImageRect{c.x, c.y, c.w, c.h}, d.buffer.data(),
+                                          d.step, ImageSize{askedWidth, askedHeight}, c.xFactor,
+                                          c.yFactor, cubic ? 4 : 2);
       ASSERT_EQ(st, StatusOk) << Describe(r);
       // Copy the written part out; the rest of every row, the rows below and
       // the guards keep their pattern.
@@ -584,8 +567,7 @@ TEST(ResizeClasses, LinearAndCubicMatchTheirModels) {
       }
       ASSERT_TRUE(d.buffer.GuardsIntact()) << Describe(r);
       ASSERT_EQ(memcmp(expectedLayout.data(), d.buffer.data(), expectedLayout.size()), 0)
-          << "bytes outside the scaled destination written, class " << cls << ", "
-          << Describe(r);
+          << "bytes outside the scaled destination written, class " << cls << ", " << Describe(r);
       out[cls] = std::move(written);
     }
     if (method == 1) {
@@ -735,8 +717,8 @@ TEST(CubicRowsExamples, HorizontalVectorAndRemainder) {
   // to the remainder at 0.3.
   float fourStepsBelow = at17;
   for (int i = 0; i < 4; ++i) fourStepsBelow = nextafterf(fourStepsBelow, -1000.0f);
-  EXPECT_EQ(CubicDouble(1.7f).Horizontal(255, 0, 255, 10), fourStepsBelow);
-  EXPECT_EQ(CubicDouble(0.3f).Horizontal(255, 0, 255, 10), at03);
+  EXPECT_EQ(tzm_model::CubicHorizontalDouble(255, 0, 255, 10, 1.7f), fourStepsBelow);
+  EXPECT_EQ(tzm_model::CubicHorizontalDouble(255, 0, 255, 10, 0.3f), at03);
   for (auto pass : {&tzm::sse::CubicHorizontalPass, &tzm::sse2::CubicHorizontalPass}) {
     for (const Case& c : kCases) {
       // Pixel p's taps start at byte 12p; every channel gets the same taps.

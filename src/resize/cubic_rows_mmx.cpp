@@ -23,8 +23,8 @@ void ResizeCubicRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,
                      float* bufA, float* bufB, float* bufC, float* bufD, int32_t nChannels,
                      int32_t /*layout*/) {
   DriveCubicRows(&CubicHorizontalPass, &CubicVerticalPass, srcRoiOrigin, dst, srcStep, dstStep,
-                 dstWidth, dstHeight, rowOffsets, colOffsets, yWeights, xWeights, bufA, bufB,
-                 bufC, bufD, nChannels);
+                 dstWidth, dstHeight, rowOffsets, colOffsets, yWeights, xWeights, bufA, bufB, bufC,
+                 bufD, nChannels);
 }
 
 }  // namespace mmx

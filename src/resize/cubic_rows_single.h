@@ -103,9 +103,8 @@ static inline void CubicHorizontalSingle(const uint8_t* srcRow, int32_t dstWidth
       const __m128 d1 = _mm_sub_ss(p1, p0);
       const __m128 d2 = _mm_sub_ss(_mm_sub_ss(p2, p1), d1);
       const __m128 d3 = _mm_sub_ss(_mm_add_ss(_mm_sub_ss(p1, _mm_mul_ss(twoS, p2)), p3), d2);
-      const __m128 value =
-          _mm_add_ss(_mm_add_ss(_mm_add_ss(p0, _mm_mul_ss(d1, c1)), _mm_mul_ss(d2, c2)),
-                     _mm_mul_ss(d3, c3));
+      const __m128 value = _mm_add_ss(
+          _mm_add_ss(_mm_add_ss(p0, _mm_mul_ss(d1, c1)), _mm_mul_ss(d2, c2)), _mm_mul_ss(d3, c3));
       _mm_store_ss(out + 3 * static_cast<intptr_t>(x) + c, value);
     }
   }

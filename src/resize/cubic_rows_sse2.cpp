@@ -21,8 +21,8 @@ void CubicVerticalPass(uint8_t* dstRow, int32_t sampleCount, float t, const floa
   const int32_t m = sampleCount - sampleCount % 4;
   const cubic_single::VerticalCoefficients k = cubic_single::CubicVerticalVectorCoefficients(t);
   for (int32_t i = 0; i < m; i += 4) {
-    const __m128 sum = cubic_single::CubicVerticalVectorSum(k, row0 + i, row1 + i, row2 + i,
-                                                            row3 + i);
+    const __m128 sum =
+        cubic_single::CubicVerticalVectorSum(k, row0 + i, row1 + i, row2 + i, row3 + i);
     // Round to nearest even into 32 bits, narrow with signed 16-bit and then
     // unsigned 8-bit saturation: a clamp to 0..255.
     const __m128i words = _mm_packs_epi32(_mm_cvtps_epi32(sum), _mm_setzero_si128());
@@ -34,12 +34,12 @@ void CubicVerticalPass(uint8_t* dstRow, int32_t sampleCount, float t, const floa
 
 void ResizeCubicRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
                      int32_t dstWidth, int32_t dstHeight, const ResizeOffset* rowOffsets,
-                     const ResizeOffset* colOffsets, const float* yWeights,
-                     const float* xWeights, float* bufA, float* bufB, float* bufC, float* bufD,
-                     int32_t nChannels, int32_t /*layout*/) {
+                     const ResizeOffset* colOffsets, const float* yWeights, const float* xWeights,
+                     float* bufA, float* bufB, float* bufC, float* bufD, int32_t nChannels,
+                     int32_t /*layout*/) {
   DriveCubicRows(&CubicHorizontalPass, &CubicVerticalPass, srcRoiOrigin, dst, srcStep, dstStep,
-                 dstWidth, dstHeight, rowOffsets, colOffsets, yWeights, xWeights, bufA, bufB,
-                 bufC, bufD, nChannels);
+                 dstWidth, dstHeight, rowOffsets, colOffsets, yWeights, xWeights, bufA, bufB, bufC,
+                 bufD, nChannels);
 }
 
 }  // namespace sse2

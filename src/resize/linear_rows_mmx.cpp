@@ -21,8 +21,7 @@ inline __m64 LoadPixelPair(const uint8_t* p) {
   uint16_t last;
   memcpy(&first, p, 4);
   memcpy(&last, p + 4, 2);
-  return _mm_unpacklo_pi32(_mm_cvtsi32_si64(static_cast<int32_t>(first)),
-                           _mm_cvtsi32_si64(last));
+  return _mm_unpacklo_pi32(_mm_cvtsi32_si64(static_cast<int32_t>(first)), _mm_cvtsi32_si64(last));
 }
 
 // A pair of 16-bit values (first in the low half) replicated into both
@@ -35,8 +34,7 @@ inline __m64 ReplicatePair(uint32_t pair) {
 }  // namespace
 
 void LinearHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, int32_t /*nChannels*/,
-                          const ResizeOffset* colOffsets, const uint16_t* xWeights,
-                          uint16_t* out) {
+                          const ResizeOffset* colOffsets, const uint16_t* xWeights, uint16_t* out) {
   const __m64 zero = _mm_setzero_si64();
   for (int32_t x = 0; x < dstWidth; ++x) {
     // Bytes l0 l1 l2 r0 r1 r2 0 0 of the left and right pixel; interleaved
@@ -64,11 +62,11 @@ void LinearHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, int32_t /*nCh
   _mm_empty();
 }
 
-void LinearVerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight,
-                        const uint16_t* upper, const uint16_t* lower) {
+void LinearVerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight, const uint16_t* upper,
+                        const uint16_t* lower) {
   // (16384 - w, w): the upper sample is the first of each pair.
-  const uint32_t pair = static_cast<uint32_t>(16384 - weight) |
-                        (static_cast<uint32_t>(weight) << 16);
+  const uint32_t pair =
+      static_cast<uint32_t>(16384 - weight) | (static_cast<uint32_t>(weight) << 16);
   const __m64 weights = ReplicatePair(pair);
   int32_t k = 0;
   for (; k + 4 <= sampleCount; k += 4) {
@@ -98,9 +96,8 @@ void LinearVerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight,
   }
   if (k < sampleCount) {
     const uint32_t ul = static_cast<uint32_t>(upper[k]) | (static_cast<uint32_t>(lower[k]) << 16);
-    const __m64 sum = _mm_srai_pi32(_mm_madd_pi16(_mm_cvtsi32_si64(static_cast<int32_t>(ul)),
-                                                  weights),
-                                    20);
+    const __m64 sum =
+        _mm_srai_pi32(_mm_madd_pi16(_mm_cvtsi32_si64(static_cast<int32_t>(ul)), weights), 20);
     dstRow[k] = static_cast<uint8_t>(_mm_cvtsi64_si32(sum));
   }
   _mm_empty();
@@ -109,8 +106,8 @@ void LinearVerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight,
 void ResizeLinearRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
                       int32_t dstWidth, int32_t dstHeight, const ResizeOffset* rowOffsets,
                       const ResizeOffset* colOffsets, const uint16_t* yWeights,
-                      const uint16_t* xWeights, uint16_t* bufA, uint16_t* bufB,
-                      int32_t nChannels, int32_t /*layout*/) {
+                      const uint16_t* xWeights, uint16_t* bufA, uint16_t* bufB, int32_t nChannels,
+                      int32_t /*layout*/) {
   DriveLinearRows(&LinearHorizontalPass, &LinearVerticalPass, srcRoiOrigin, dst, srcStep, dstStep,
                   dstWidth, dstHeight, rowOffsets, colOffsets, yWeights, xWeights, bufA, bufB,
                   nChannels);

@@ -23,8 +23,8 @@ inline __m128i LoadChannelPairs(const uint8_t* p) {
   uint16_t last;
   memcpy(&first, p, 4);
   memcpy(&last, p + 4, 2);
-  const __m128i pixels = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(first)),
-                                            _mm_cvtsi32_si128(last));
+  const __m128i pixels =
+      _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(first)), _mm_cvtsi32_si128(last));
   // Interleaving the bytes with themselves moved down by one pixel pairs
   // each left sample with its right neighbour.
   const __m128i pairs = _mm_unpacklo_epi8(pixels, _mm_srli_epi64(pixels, 24));
@@ -34,8 +34,7 @@ inline __m128i LoadChannelPairs(const uint8_t* p) {
 }  // namespace
 
 void LinearHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, int32_t /*nChannels*/,
-                          const ResizeOffset* colOffsets, const uint16_t* xWeights,
-                          uint16_t* out) {
+                          const ResizeOffset* colOffsets, const uint16_t* xWeights, uint16_t* out) {
   const __m128i lanes012 = _mm_setr_epi32(-1, -1, -1, 0);
   int32_t x = 0;
   for (; x + 2 <= dstWidth; x += 2) {
@@ -73,11 +72,11 @@ void LinearHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, int32_t /*nCh
   }
 }
 
-void LinearVerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight,
-                        const uint16_t* upper, const uint16_t* lower) {
+void LinearVerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight, const uint16_t* upper,
+                        const uint16_t* lower) {
   // (16384 - w, w): the upper sample is the first of each pair.
-  const uint32_t pair = static_cast<uint32_t>(16384 - weight) |
-                        (static_cast<uint32_t>(weight) << 16);
+  const uint32_t pair =
+      static_cast<uint32_t>(16384 - weight) | (static_cast<uint32_t>(weight) << 16);
   const __m128i weights = _mm_set1_epi32(static_cast<int32_t>(pair));
   int32_t k = 0;
   // The row buffers are 32-byte aligned scratch, so every eighth sample
@@ -95,8 +94,7 @@ void LinearVerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight,
     const __m128i l = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lower + k));
     const __m128i sum = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(u, l), weights), 20);
     const __m128i words = _mm_packs_epi32(sum, sum);
-    const uint32_t bytes =
-        static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+    const uint32_t bytes = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
     memcpy(dstRow + k, &bytes, 4);
     k += 4;
   }
@@ -109,8 +107,7 @@ void LinearVerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight,
                                                    _mm_cvtsi32_si128(static_cast<int32_t>(l)));
     const __m128i sum = _mm_srai_epi32(_mm_madd_epi16(interleaved, weights), 20);
     const __m128i words = _mm_packs_epi32(sum, sum);
-    const uint16_t bytes =
-        static_cast<uint16_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+    const uint16_t bytes = static_cast<uint16_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
     memcpy(dstRow + k, &bytes, 2);
     k += 2;
   }
@@ -125,8 +122,8 @@ void LinearVerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight,
 void ResizeLinearRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
                       int32_t dstWidth, int32_t dstHeight, const ResizeOffset* rowOffsets,
                       const ResizeOffset* colOffsets, const uint16_t* yWeights,
-                      const uint16_t* xWeights, uint16_t* bufA, uint16_t* bufB,
-                      int32_t nChannels, int32_t /*layout*/) {
+                      const uint16_t* xWeights, uint16_t* bufA, uint16_t* bufB, int32_t nChannels,
+                      int32_t /*layout*/) {
   DriveLinearRows(&LinearHorizontalPass, &LinearVerticalPass, srcRoiOrigin, dst, srcStep, dstStep,
                   dstWidth, dstHeight, rowOffsets, colOffsets, yWeights, xWeights, bufA, bufB,
                   nChannels);
