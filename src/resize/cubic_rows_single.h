@@ -4,7 +4,8 @@
 // part differs per class and lives in the class files.
 //
 // Internal linkage: each class's file gets its own copy, built with its flags.
-// Only SSE (not SSE2) instructions are used here.
+// Only SSE (not SSE2) instructions are used here. The pixel distance is
+// always three bytes (three interleaved channels).
 #ifndef TZM_RESIZE_CUBIC_ROWS_SINGLE_H
 #define TZM_RESIZE_CUBIC_ROWS_SINGLE_H
 

@@ -3,6 +3,7 @@
 //
 // All operands are below 2^15 (weights at most 16384, intermediate samples at
 // most 255 x 64), so the signed multiply-add equals the unsigned arithmetic.
+// The pixel distance is always three bytes (three interleaved channels).
 #include <mmintrin.h>
 #include <string.h>
 

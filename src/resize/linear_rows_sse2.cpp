@@ -3,7 +3,8 @@
 //
 // All operands are below 2^15 (weights at most 16384, intermediate samples at
 // most 255 x 64), so the signed multiply-add equals the unsigned arithmetic,
-// and the saturating packs never saturate.
+// and the saturating packs never saturate. The pixel distance is always three
+// bytes (three interleaved channels).
 #include <emmintrin.h>
 #include <string.h>
 
