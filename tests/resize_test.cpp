@@ -10,12 +10,15 @@
 #include <random>
 #include <vector>
 
-#include "frame/implementations.h"
 #include "resize/resize.h"
 #include "resize/resize_core.h"
 #include "resize_models.h"
 #include "test_support.h"
 #include "tzm/tzm.h"
+
+#if !defined(_WIN32)
+#include <sys/mman.h>
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TZM_TEST_SANITIZED 1
@@ -88,8 +91,8 @@ struct Destination {
   bool Untouched() const { return OnlyRegionWritten(0, 0); }
   bool RegionEquals(const std::vector<uint8_t>& expected, int32_t dw, int32_t dh) const {
     for (int32_t r = 0; r < dh; ++r)
-      if (memcmp(buffer.data() + static_cast<size_t>(r) * step, &expected[3 * static_cast<size_t>(r) * dw],
-                 3 * static_cast<size_t>(dw)) != 0)
+      if (memcmp(buffer.data() + static_cast<size_t>(r) * step,
+                 &expected[3 * static_cast<size_t>(r) * dw], 3 * static_cast<size_t>(dw)) != 0)
         return false;
     return true;
   }
@@ -355,7 +358,7 @@ TEST_P(ResizeTest, RandomCallsMatchTheModel) {
   std::mt19937 rng(20240601u + static_cast<uint32_t>(GetParam()));
   const double factors[] = {0.05, 0.1,  1.0 / 3.0, 0.25, 0.3,  0.5, 0.7, 0.999, 1.0,
                             1.001, 1.25, 1.5,      2.0,  2.37, 3.0, 4.0, 5.5,   8.0};
-  const int iterations = TZM_TEST_SANITIZED ? 400 : 1500;
+  const int iterations = TZM_TEST_SANITIZED ? 2000 : 6000;
   auto uniform = [&](int32_t lo, int32_t hi) {
     return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
   };
@@ -400,7 +403,9 @@ TEST_P(ResizeTest, RandomCallsMatchTheModel) {
     const std::vector<uint8_t> expected = tzm_model::Resize(
         src.image(), roi, ImageSize{dwAsk, dhAsk}, xf, yf, method, rounding, &dw, &dh);
     ASSERT_TRUE(dst.OnlyRegionWritten(dw, dh));
-    if (modelled) ASSERT_TRUE(dst.RegionEquals(expected, dw, dh));
+    if (modelled) {
+      ASSERT_TRUE(dst.RegionEquals(expected, dw, dh));
+    }
   }
 }
 
@@ -442,6 +447,43 @@ TEST_P(ResizeTest, UnservableDestinationIsNoMemory) {
     EXPECT_TRUE(dst.GuardsIntact());
   }
 }
+
+#if !defined(_WIN32)
+// Row offsets beyond the int32 range: a source of five rows two billion bytes
+// apart, reserved without backing so that only the touched pages exist.
+TEST_P(ResizeTest, RowOffsetsBeyondInt32) {
+  TZM_BIND_OR_SKIP(bound, GetParam());
+  if (sizeof(void*) < 8) GTEST_SKIP() << "needs a 64-bit address space";
+  const int32_t step = 2000000000, W = 5, H = 5;
+  const size_t bytes = static_cast<size_t>(H - 1) * step + 3 * W;
+  void* map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (map == MAP_FAILED) GTEST_SKIP() << "cannot reserve the address space";
+  uint8_t* base = static_cast<uint8_t*>(map);
+  std::mt19937 rng(31);
+  for (int32_t r = 0; r < H; ++r)
+    for (int32_t b = 0; b < 3 * W; ++b) base[static_cast<size_t>(r) * step + b] = rng() & 0x7F;
+  const tzm_model::Image image = {base, W, H, step};
+  for (int32_t method : {InterpNearest, InterpLinear, InterpCubic}) {
+    for (ImageRect roi : {ImageRect{0, 0, W, H}, ImageRect{1, 1, 3, 3}}) {
+      Destination dst(9, 7);
+      ASSERT_EQ(tzmiResize_8u_C3R(base, ImageSize{W, H}, step, roi, dst.buffer.data(), dst.step,
+                                  ImageSize{9, 7}, 1.7, 2.1, method),
+                StatusOk);
+      tzm_model::LinearRounding rounding;
+      const bool modelled = ModelFor(GetParam(), method, &rounding);
+      int32_t dw, dh;
+      const std::vector<uint8_t> expected =
+          tzm_model::Resize(image, roi, ImageSize{9, 7}, 1.7, 2.1, method, rounding, &dw, &dh);
+      EXPECT_TRUE(dst.OnlyRegionWritten(dw, dh)) << method;
+      if (modelled) {
+        EXPECT_TRUE(dst.RegionEquals(expected, dw, dh)) << method;
+      }
+    }
+  }
+  munmap(map, bytes);
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Classes, ResizeTest, ::testing::ValuesIn(tzm_test::AllClasses()),
                          tzm_test::ClassParamName());
@@ -603,8 +645,9 @@ TEST(ResizeGenericPasses, LinearPassesMatchTheRoundingModel) {
     tzm::generic::LinearHorizontalPass(src.data(), width, 3, col.data(), w.data(), out.data());
     for (int32_t x = 0; x < width; ++x)
       for (int32_t c = 0; c < 3; ++c)
-        ASSERT_EQ(out[3 * x + c], tzm_model::LinearHorizontalRound(
-                                      src[col[x] + c], src[col[x] + 3 + c], w[2 * x], w[2 * x + 1]));
+        ASSERT_EQ(out[3 * x + c],
+                  tzm_model::LinearHorizontalRound(src[col[x] + c], src[col[x] + 3 + c], w[2 * x],
+                                                   w[2 * x + 1]));
     for (auto& v : other) v = static_cast<uint16_t>(rng() % (255 * 64 + 1));
     const int32_t yw = static_cast<int32_t>(rng() % 16385);
     std::vector<uint8_t> dst(3 * width);
@@ -683,7 +726,8 @@ TEST(ResizeGenericPasses, CubicPassesMatchTheDoubleModel) {
     for (int32_t x = 0; x < width; ++x)
       for (int32_t c = 0; c < 3; ++c) {
         const uint8_t* p = &src[col[x] + c];
-        ASSERT_EQ(out[3 * x + c], tzm_model::CubicHorizontalDouble(p[-3], p[0], p[3], p[6], xt[x]));
+        ASSERT_EQ(out[3 * x + c],
+                  tzm_model::CubicHorizontalDouble(p[-3], p[0], p[3], p[6], xt[x]));
       }
     std::vector<float> rows[4];
     for (auto& r : rows) {

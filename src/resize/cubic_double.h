@@ -13,7 +13,7 @@ namespace tzm {
 
 // 1/3 rounded to the nearest float (bits 0x3EAAAAAB), used at its exact
 // value 0.3333333432674407958984375, not the double 1/3.
-static const double kCubicThird = static_cast<double>(0.333333343f);
+static constexpr double kCubicThird = static_cast<double>(0.333333343f);
 
 struct CubicCoefficients {
   double c1, c2, c3;

@@ -24,6 +24,8 @@ struct BlockRequest {
   int32_t elementSize;
 };
 
+constexpr ResizeScratch kScratch = {ScratchAlloc, ScratchFree};
+
 }  // namespace
 
 Status ResizeCoreWith(const ResizeScratch& scratch, const ResizeClassRows& rows,
@@ -120,7 +122,6 @@ Status ResizeCoreWith(const ResizeScratch& scratch, const ResizeClassRows& rows,
 Status ResizeCore(const ResizeClassRows& rows, const uint8_t* src, ImageSize srcSize,
                   int32_t srcStep, ImageRect srcRoi, uint8_t* dst, int32_t dstStep,
                   ImageSize dstRoiSize, double xFactor, double yFactor, int32_t interpolation) {
-  static const ResizeScratch kScratch = {ScratchAlloc, ScratchFree};
   return ResizeCoreWith(kScratch, rows, src, srcSize, srcStep, srcRoi, dst, dstStep, dstRoiSize,
                         xFactor, yFactor, interpolation);
 }
