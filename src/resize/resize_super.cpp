@@ -20,11 +20,10 @@ constexpr int32_t kSuperChannels = 3;
 Status ResizeSuper(ResizeSuperRowsFn superRows, const uint8_t* src, ImageSize srcSize,
                    int32_t srcStep, ImageRect srcRoi, uint8_t* dst, int32_t dstStep,
                    ImageSize dstRoiSize, double xFactor, double yFactor) {
-  const Status status = ResizeValidate(src, srcSize, srcStep, srcRoi, dst, dstStep, dstRoiSize,
-                                       xFactor, yFactor);
+  const Status status =
+      ResizeValidate(src, srcSize, srcStep, srcRoi, dst, dstStep, dstRoiSize, xFactor, yFactor);
   if (status != StatusOk) return status;
-  const ResizeGeometry g =
-      ResizeCrop(src, srcSize, srcStep, srcRoi, dstRoiSize, xFactor, yFactor);
+  const ResizeGeometry g = ResizeCrop(src, srcSize, srcStep, srcRoi, dstRoiSize, xFactor, yFactor);
 
   const double sx = 1.0 / xFactor;
   const double sy = 1.0 / yFactor;

@@ -137,12 +137,12 @@ struct SuperScalarOps {
 struct SuperCall {
   const uint8_t* origin;  // first byte of the ROI's top-left pixel
   intptr_t srcStep;
-  int32_t srcRows;        // h': rows of the cropped ROI
-  int32_t accColumns;     // B
-  int32_t samples;        // 3 B
+  int32_t srcRows;     // h': rows of the cropped ROI
+  int32_t accColumns;  // B
+  int32_t samples;     // 3 B
   double sx, sy, area;
-  int32_t kx, ky;         // floor(Sx), floor(Sy)
-  double k0, j0;          // Sx - kx, Sy - ky
+  int32_t kx, ky;  // floor(Sx), floor(Sy)
+  double k0, j0;   // Sx - kx, Sy - ky
 };
 
 // Source row r of the ROI, the last one for every r past it.
@@ -153,8 +153,7 @@ static inline const uint8_t* SuperRow(const SuperCall& c, int64_t r) {
 
 // Adds the `count` whole rows starting at row `first`.
 template <class Ops>
-static void SuperAddWholeRowsU32(const SuperCall& c, uint32_t* acc, int64_t first,
-                                 int32_t count) {
+static void SuperAddWholeRowsU32(const SuperCall& c, uint32_t* acc, int64_t first, int32_t count) {
   const int64_t inside = SuperInside(first, count, c.srcRows);
   if (inside > 0) {
     Ops::AddRowsU32(acc, SuperRow(c, first), c.srcStep, static_cast<int32_t>(inside), c.samples);
@@ -231,9 +230,8 @@ static inline uint8_t SuperOutputByte(double s, double area) {
   const double scaled = s * area;
   const double rounded = scaled + 0.5;
   // The range test only keeps the conversion defined for any input.
-  const int32_t t = rounded > -2147483649.0 && rounded < 2147483648.0
-                        ? static_cast<int32_t>(rounded)
-                        : 0;
+  const int32_t t =
+      rounded > -2147483649.0 && rounded < 2147483648.0 ? static_cast<int32_t>(rounded) : 0;
   return static_cast<uint8_t>(static_cast<uint32_t>(t) & 0xFFu);
 }
 
@@ -265,8 +263,8 @@ static inline void SuperHorizontalU32(const SuperCall& c, const uint32_t* acc, u
 
 // Adds the `count` whole columns starting at column `first` to the sum.
 template <class Ops>
-static void SuperAddWholeColumns(const SuperCall& c, const float* acc,
-                                 typename Ops::PixelSum& sum, int64_t first, int64_t count) {
+static void SuperAddWholeColumns(const SuperCall& c, const float* acc, typename Ops::PixelSum& sum,
+                                 int64_t first, int64_t count) {
   const int64_t inside = SuperInside(first, count, c.accColumns);
   const float* col = acc + 3 * static_cast<intptr_t>(first < c.accColumns ? first : 0);
   for (int64_t q = 0; q < inside; ++q, col += 3) Ops::SumAddColumn(sum, col);
@@ -285,8 +283,7 @@ static void SuperAddColumnWeighted(const SuperCall& c, const float* acc,
 }
 
 template <class Ops>
-static void SuperStorePixel(const SuperCall& c, const typename Ops::PixelSum& sum,
-                            uint8_t* pixel) {
+static void SuperStorePixel(const SuperCall& c, const typename Ops::PixelSum& sum, uint8_t* pixel) {
   float out[kSuperChannels];
   Ops::SumStore(sum, out);
   for (int32_t ch = 0; ch < kSuperChannels; ++ch) {

@@ -9,13 +9,22 @@
 #include <stdint.h>
 #include <string.h>
 
+// MMX code is kept out of line: the compiler does not know that the MMX
+// registers alias the x87 stack, so no x87 value of a caller may be live
+// while MMX instructions run. A call boundary guarantees that.
+#if defined(__GNUC__)
+#define TZM_MMX_OUT_OF_LINE __attribute__((noinline))
+#else
+#define TZM_MMX_OUT_OF_LINE
+#endif
+
 namespace tzm {
 
 // acc[j] += row[j] for `count` rows `step` bytes apart. acc is 32-byte
 // aligned (a scratch block). Ends with _mm_empty(): the caller's floating
 // point may be x87.
-static inline void SuperAddRowsU32Mmx(uint32_t* acc, const uint8_t* row, intptr_t step,
-                                      int32_t count, int32_t samples) {
+static TZM_MMX_OUT_OF_LINE void SuperAddRowsU32Mmx(uint32_t* acc, const uint8_t* row, intptr_t step,
+                                                   int32_t count, int32_t samples) {
   const __m64 zero = _mm_setzero_si64();
   for (int32_t r = 0; r < count; ++r, row += step) {
     int32_t j = 0;

@@ -5,26 +5,28 @@
 // generic class by one in a byte. Weighted rows and columns are formed in
 // double, as in every class. Mode 0 is integer throughout (MMX row sums) and
 // equals the generic class.
+#include "resize/super_rows_sse.h"
+
 #include <string.h>
 #include <xmmintrin.h>
 
 #include "resize/super_rows_driver.h"
 #include "resize/super_rows_mmx.h"
-#include "resize/super_rows_sse.h"
 
 namespace tzm {
 namespace sse {
 namespace {
 
 // acc[j] := acc[j] + float(row[j]) for `count` rows; acc is 16-byte aligned.
-void AddRowsFloat(float* acc, const uint8_t* row, intptr_t step, int32_t count,
-                  int32_t samples) {
+// The conversions go through MMX registers, hence out of line.
+TZM_MMX_OUT_OF_LINE void AddRowsFloat(float* acc, const uint8_t* row, intptr_t step, int32_t count,
+                                      int32_t samples) {
   for (int32_t r = 0; r < count; ++r, row += step) {
     int32_t j = 0;
     for (; j + 8 <= samples; j += 8) {
       __m64 bytes;
       memcpy(&bytes, row + j, 8);
-      const __m128 lo = _mm_cvtpu8_ps(bytes);                    // samples 0..3
+      const __m128 lo = _mm_cvtpu8_ps(bytes);                     // samples 0..3
       const __m128 hi = _mm_cvtpu8_ps(_mm_srli_si64(bytes, 32));  // samples 4..7
       _mm_store_ps(acc + j, _mm_add_ps(_mm_load_ps(acc + j), lo));
       _mm_store_ps(acc + j + 4, _mm_add_ps(_mm_load_ps(acc + j + 4), hi));
@@ -77,10 +79,9 @@ struct SuperOps {
 
 }  // namespace
 
-int32_t ResizeSuperRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,
-                        int32_t dstStep, int32_t accColumns, int32_t srcRows, int32_t dstWidth,
-                        int32_t dstHeight, double sx, double sy, double area, int32_t nChannels,
-                        int32_t superMode) {
+int32_t ResizeSuperRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
+                        int32_t accColumns, int32_t srcRows, int32_t dstWidth, int32_t dstHeight,
+                        double sx, double sy, double area, int32_t nChannels, int32_t superMode) {
   (void)nChannels;  // always three interleaved channels
   return DriveSuperRows<SuperOps>(srcRoiOrigin, dst, srcStep, dstStep, accColumns, srcRows,
                                   dstWidth, dstHeight, sx, sy, area, superMode);

@@ -18,8 +18,7 @@ namespace {
 // its twelve sums in three registers over all the rows; the last one to
 // three pixels go one pixel at a time. acc is 16-byte aligned and a group
 // starts every 48 bytes.
-void AddRowsInt(uint32_t* acc, const uint8_t* row, intptr_t step, int32_t count,
-                int32_t samples) {
+void AddRowsInt(uint32_t* acc, const uint8_t* row, intptr_t step, int32_t count, int32_t samples) {
   const __m128i zero = _mm_setzero_si128();
   int32_t j = 0;
   for (; j + 12 <= samples; j += 12) {
@@ -32,7 +31,7 @@ void AddRowsInt(uint32_t* acc, const uint8_t* row, intptr_t step, int32_t count,
       int32_t tail;
       memcpy(&tail, p + 8, 4);
       const __m128i w8 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
-                                           zero);                              // samples 0..7
+                                           zero);                           // samples 0..7
       const __m128i w4 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(tail), zero);  // samples 8..11
       s0 = _mm_add_epi32(s0, _mm_unpacklo_epi16(w8, zero));
       s1 = _mm_add_epi32(s1, _mm_unpackhi_epi16(w8, zero));
@@ -65,8 +64,7 @@ static inline __m128i LoadFour(const uint8_t* p) {
 }
 
 // acc[j] := acc[j] + float(row[j]) for `count` rows; acc is 16-byte aligned.
-void AddRowsFloat(float* acc, const uint8_t* row, intptr_t step, int32_t count,
-                  int32_t samples) {
+void AddRowsFloat(float* acc, const uint8_t* row, intptr_t step, int32_t count, int32_t samples) {
   const __m128i zero = _mm_setzero_si128();
   for (int32_t r = 0; r < count; ++r, row += step) {
     int32_t j = 0;
@@ -144,10 +142,9 @@ struct SuperOps {
 
 }  // namespace
 
-int32_t ResizeSuperRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,
-                        int32_t dstStep, int32_t accColumns, int32_t srcRows, int32_t dstWidth,
-                        int32_t dstHeight, double sx, double sy, double area, int32_t nChannels,
-                        int32_t superMode) {
+int32_t ResizeSuperRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
+                        int32_t accColumns, int32_t srcRows, int32_t dstWidth, int32_t dstHeight,
+                        double sx, double sy, double area, int32_t nChannels, int32_t superMode) {
   (void)nChannels;  // always three interleaved channels
   return DriveSuperRows<SuperOps>(srcRoiOrigin, dst, srcStep, dstStep, accColumns, srcRows,
                                   dstWidth, dstHeight, sx, sy, area, superMode);
