@@ -22,6 +22,7 @@ const int32_t kWaterfallTable[kCpuClassCount][5] = {
 
 // Record order: inverse DCT, forward DCT, resize, colour conversion.
 const DispatchRecord kDispatchTable[] = {
+    {&g_slotResize, {TZM_IMPL(generic::Resize), nullptr, nullptr, nullptr}},
     {&g_slotYuv420ToRgb, {TZM_IMPL(generic::Yuv420ToRgb), nullptr, nullptr, nullptr}},
 };
 
