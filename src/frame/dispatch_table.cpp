@@ -22,7 +22,9 @@ const int32_t kWaterfallTable[kCpuClassCount][5] = {
 
 // Record order: inverse DCT, forward DCT, resize, colour conversion.
 const DispatchRecord kDispatchTable[] = {
-    {&g_slotResize, {TZM_IMPL(generic::Resize), nullptr, nullptr, nullptr}},
+    {&g_slotResize,
+     {TZM_IMPL(generic::Resize), TZM_IMPL(mmx::Resize), TZM_IMPL(sse::Resize),
+      TZM_IMPL(sse2::Resize)}},
     {&g_slotYuv420ToRgb, {TZM_IMPL(generic::Yuv420ToRgb), nullptr, nullptr, nullptr}},
 };
 

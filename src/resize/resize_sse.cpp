@@ -7,8 +7,7 @@ namespace tzm {
 namespace sse {
 
 namespace {
-// Super-sampling rows are added with the super-sampling resize.
-const ResizeClassRows kRows = {mmx::ResizeLinearRows, ResizeCubicRows, nullptr};
+const ResizeClassRows kRows = {mmx::ResizeLinearRows, ResizeCubicRows, ResizeSuperRows};
 }  // namespace
 
 Status TZM_CALL Resize(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
