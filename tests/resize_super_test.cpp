@@ -11,6 +11,7 @@
 
 #include "resize/resize.h"
 #include "test_support.h"
+#include "tzm/tzm.h"
 
 namespace {
 
@@ -698,5 +699,59 @@ TEST(SuperClassesAgreeTest, AsTheirArithmeticRequires) {
     if (d.mode == 0) EXPECT_EQ(out[tzm::CpuClassSse], out[tzm::CpuClassGeneric]) << iteration;
   }
 }
+
+// ---- through the export, with each class bound
+
+class SuperExportTest : public ::testing::TestWithParam<CpuClass> {};
+
+TEST_P(SuperExportTest, ReductionsInBothDirectionsAreSuperSampled) {
+  TZM_BIND_OR_SKIP(bound, GetParam());
+  std::mt19937 rng(5);
+  Image img(23, 17, 2);
+  img.Randomize(rng);
+  const Call calls[] = {
+      {{1, 2, 30, 30}, {40, 40}, 0.5, 0.25},        // mode 0, ROI cropped
+      {{0, 0, 23, 17}, {9, 9}, 0.4, 1.0 / 3.0},     // mode 2
+      {{3, 0, 20, 17}, {40, 40}, 0.3, 0.45},        // mode 3
+      {{0, 0, 23, 17}, {1, 1}, 0.01, 0.02},         // footprint past the ROI
+  };
+  for (const Call& call : calls) {
+    Destination dst(call.dstSize.width, call.dstSize.height, 3);
+    ASSERT_EQ(tzmiResize_8u_C3R(img.bytes.data(), ImageSize{img.width, img.height}, img.step,
+                                call.roi, dst.data(), dst.step, call.dstSize, call.xFactor,
+                                call.yFactor, InterpSuper),
+              StatusOk);
+    Derived d;
+    const auto expected = Model(img, call, UsesFloatSums(GetParam()), &d);
+    ExpectDestination(dst, expected, d.dstW, d.dstH, 0xA5, "export");
+  }
+}
+
+TEST_P(SuperExportTest, AFactorOfOneOrMoreRefusesSuperSampling) {
+  TZM_BIND_OR_SKIP(bound, GetParam());
+  Image img(8, 8, 0);
+  struct Case {
+    double xFactor, yFactor;
+    Status expected;
+  };
+  const Case cases[] = {
+      {0.5, 1.0, StatusBadInterpolation}, {1.0, 0.5, StatusBadInterpolation},
+      {2.0, 0.5, StatusBadInterpolation}, {1.0, 1.0, StatusBadInterpolation},
+      {0.5, kNan, StatusBadFactor},       // NaN is not below 1: the core's factor check
+      {0.0, 0.5, StatusBadFactor},        // below 1: super-sampling's own check
+  };
+  for (const Case& c : cases) {
+    Destination dst(8, 8, 0);
+    EXPECT_EQ(tzmiResize_8u_C3R(img.bytes.data(), ImageSize{8, 8}, img.step,
+                                ImageRect{0, 0, 8, 8}, dst.data(), dst.step, ImageSize{8, 8},
+                                c.xFactor, c.yFactor, InterpSuper),
+              c.expected)
+        << c.xFactor << ", " << c.yFactor;
+    ExpectDestination(dst, {}, 0, 0, 0xA5, "refused");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, SuperExportTest, ::testing::ValuesIn(tzm_test::AllClasses()),
+                         tzm_test::ClassParamName());
 
 }  // namespace
