@@ -19,10 +19,10 @@ using tzm::CpuClass;
 using tzm_test::GuardedBuffer;
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kRandomCalls = 400;
+constexpr int kRandomCalls = 1000;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr int kRandomCalls = 400;
+constexpr int kRandomCalls = 1000;
 #else
 constexpr int kRandomCalls = 2500;
 #endif
