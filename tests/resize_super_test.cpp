@@ -687,7 +687,7 @@ INSTANTIATE_TEST_SUITE_P(Classes, SuperClassTest, ::testing::ValuesIn(tzm_test::
 
 // Mode 0 is integer throughout: every class gives the same bytes, including
 // the last one to three columns of B. MMX equals generic in every mode, SSE2
-// equals SSE in every mode.
+// equals SSE in every mode, and SSE is within one of generic.
 TEST(SuperClassesAgreeTest, AsTheirArithmeticRequires) {
   for (CpuClass cls : tzm_test::AllClasses()) {
     if (!tzm_test::ProcessorSupports(cls)) GTEST_SKIP() << "processor lacks a class";
@@ -714,6 +714,11 @@ TEST(SuperClassesAgreeTest, AsTheirArithmeticRequires) {
     EXPECT_EQ(out[tzm::CpuClassSse2], out[tzm::CpuClassSse]) << iteration;
     Derived d = Derive(img, call);
     if (d.mode == 0) EXPECT_EQ(out[tzm::CpuClassSse], out[tzm::CpuClassGeneric]) << iteration;
+    // Otherwise the single-precision running sums move a byte by one at most.
+    for (size_t i = 0; i < out[0].size(); ++i) {
+      const int diff = out[tzm::CpuClassSse][i] - out[tzm::CpuClassGeneric][i];
+      ASSERT_LE(diff * diff, 1) << iteration << " byte " << i;
+    }
   }
 }
 
