@@ -354,7 +354,7 @@ static int32_t DriveSuperRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t
   // One accumulator per column and channel, 32-bit integers or floats; the
   // sample count must fit the 32-bit loop counters.
   if (accColumns <= 0 || accColumns > INT32_MAX / kSuperChannels) return 0;
-  void* acc = ScratchAlloc(accColumns, kSuperChannels * 4);
+  void* acc = ScratchAlloc(kSuperChannels * accColumns, 4);
   if (acc == nullptr) return 0;
   SuperCall c;
   c.origin = srcRoiOrigin;
