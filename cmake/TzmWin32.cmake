@@ -68,6 +68,8 @@ endfunction()
 function(tzm_configure_host_program target)
   target_link_libraries(${target} PRIVATE ${TZM_HOST_LINK_OBJECTS})
   target_compile_options(${target} PRIVATE -msse2 -mfpmath=sse)
+  # M_PI and friends, which the strict C++ mode of the Windows headers hides.
+  target_compile_definitions(${target} PRIVATE _USE_MATH_DEFINES)
 endfunction()
 
 # The static library binds its exports when the program starts
