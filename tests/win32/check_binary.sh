@@ -5,6 +5,8 @@
 #  2. Each export is one indirect jump; every implementation of every class
 #     removes its argument block (ret $4, $4, $68, $16).
 #  3. Each object file uses no instruction beyond its processor class.
+#  4. No object of the library has a static initialiser: the loader's
+#     process-attach notification is the only code run at load.
 # Usage: check_binary.sh OBJDUMP DLL OBJECT_LIST_FILE
 set -euo pipefail
 objdump=$1
@@ -33,6 +35,9 @@ done
 # --- 2 and 3. per object ----------------------------------------------------
 for obj in $objects; do
   name=$(basename "$obj")
+  if "$objdump" -h "$obj" | grep -Eq '[[:space:]]\.(ctors|init_array)'; then
+    complain "$name has a static initialiser"
+  fi
   case $name in
     *_sse2.cpp.obj) cls=sse2 ;;
     *_sse.cpp.obj) cls=sse ;;
