@@ -69,7 +69,7 @@ const CpuProbe kNativeProbe = {NativeHasCpuid, NativeCpuid};
 
 uint32_t VendorWord(int index) {
   uint32_t word = 0;
-  memcpy(&word, TZM_ACCEPTED_VENDOR + 4 * index, 4);  // first character in the low byte
+  memcpy(&word, &TZM_ACCEPTED_VENDOR[4 * index], 4);  // first character in the low byte
   return word;
 }
 

@@ -1,0 +1,103 @@
+// Every implementation of every export, called from many threads at once on
+// disjoint outputs, gives the single-threaded results. Run under
+// ThreadSanitizer in CI.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "frame/dispatch.h"
+#include "test_support.h"
+
+namespace {
+
+// The implementation of class `c` for the export behind `slot`, or null.
+tzm::AnyFn Implementation(const tzm::AnyFn* slot, tzm::CpuClass c) {
+  for (int32_t i = 0; i < tzm::kDispatchRecordCount; ++i) {
+    if (tzm::kDispatchTable[i].slot == slot) return tzm::kDispatchTable[i].impl[c];
+  }
+  return nullptr;
+}
+
+struct Inputs {
+  std::vector<uint8_t> y, u, v;
+  std::vector<int16_t> blocks;
+  std::vector<uint8_t> image;
+  Inputs() : y(64 * 48), u(32 * 24), v(32 * 24), blocks(64 * 64), image(3 * 53 * 41) {
+    std::mt19937 rng(7);
+    for (auto* p : {&y, &u, &v, &image})
+      for (auto& b : *p) b = static_cast<uint8_t>(rng());
+    for (auto& s : blocks) s = static_cast<int16_t>(static_cast<int>(rng() % 512) - 256);
+  }
+};
+
+// One job: runs one implementation on the shared inputs into its own output.
+using Job = std::function<std::vector<uint8_t>()>;
+
+std::vector<Job> Jobs(const Inputs& in) {
+  std::vector<Job> jobs;
+  for (tzm::CpuClass c : tzm_test::AllClasses()) {
+    if (!tzm_test::ProcessorSupports(c)) continue;
+    if (auto fn = reinterpret_cast<tzm::Yuv420ToRgbFn>(Implementation(&tzm::g_slotYuv420ToRgb, c))) {
+      jobs.push_back([fn, &in] {
+        std::vector<uint8_t> out(3 * 64 * 48);
+        const uint8_t* planes[3] = {in.y.data(), in.u.data(), in.v.data()};
+        EXPECT_EQ(fn(planes, out.data(), ImageSize{64, 48}), StatusOk);
+        return out;
+      });
+    }
+    for (const tzm::AnyFn* slot : {&tzm::g_slotDctFwd, &tzm::g_slotDctInv}) {
+      if (auto fn = reinterpret_cast<tzm::DctFn>(Implementation(slot, c))) {
+        jobs.push_back([fn, &in] {
+          std::vector<int16_t> blocks = in.blocks;
+          for (size_t b = 0; b < blocks.size(); b += 64) EXPECT_EQ(fn(&blocks[b]), StatusOk);
+          std::vector<uint8_t> out(blocks.size() * 2);
+          memcpy(out.data(), blocks.data(), out.size());
+          return out;
+        });
+      }
+    }
+    if (auto fn = reinterpret_cast<tzm::ResizeFn>(Implementation(&tzm::g_slotResize, c))) {
+      for (int32_t method : {InterpNearest, InterpLinear, InterpCubic, InterpSuper}) {
+        jobs.push_back([fn, method, &in] {
+          const double factor = method == InterpSuper ? 0.4 : 1.7;
+          std::vector<uint8_t> out(3 * 100 * 80);
+          EXPECT_EQ(fn(in.image.data(), ImageSize{53, 41}, 3 * 53, ImageRect{2, 3, 50, 37},
+                       out.data(), 3 * 100, ImageSize{100, 80}, factor, factor, method),
+                    StatusOk);
+          return out;
+        });
+      }
+    }
+  }
+  return jobs;
+}
+
+TEST(Concurrency, AllImplementationsFromManyThreadsMatchSingleThreadedRuns) {
+  const Inputs in;
+  const std::vector<Job> jobs = Jobs(in);
+  ASSERT_FALSE(jobs.empty());
+  std::vector<std::vector<uint8_t>> expected;
+  for (const Job& job : jobs) expected.push_back(job());
+
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 3;
+  std::vector<int> mismatches(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        for (size_t j = 0; j < jobs.size(); ++j) {
+          const size_t k = (j + static_cast<size_t>(t)) % jobs.size();  // different orders
+          if (jobs[k]() != expected[k]) ++mismatches[t];
+        }
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}
+
+}  // namespace
