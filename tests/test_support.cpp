@@ -14,9 +14,24 @@ bool GuardedBuffer::GuardsIntact() const {
   return true;
 }
 
+// From the feature bits alone: the library's own classification also looks
+// at the vendor, and a build machine of another vendor must still test every
+// class it can run.
 bool ProcessorSupports(tzm::CpuClass cpuClass) {
-  const tzm::CpuClass native = tzm::CpuTypeToClass(tzm::ClassifyProcessor());
-  return cpuClass <= native;
+  const tzm::CpuProbe& probe = tzm::NativeCpuProbe();
+  if (probe.hasCpuid() == 0) return cpuClass == tzm::CpuClassGeneric;
+  const tzm::ProcessorInfo info = tzm::ReadProcessorInfo(probe.cpuid(1));
+  switch (cpuClass) {
+    case tzm::CpuClassGeneric:
+      return true;
+    case tzm::CpuClassMmx:
+      return info.hasMmx;
+    case tzm::CpuClassSse:
+      return info.hasMmx && info.hasSse;
+    case tzm::CpuClassSse2:
+      return info.hasMmx && info.hasSse && info.hasSse2;
+  }
+  return false;
 }
 
 ScopedClass::ScopedClass(tzm::CpuClass cpuClass)

@@ -1,10 +1,14 @@
 // Colour conversion: entry checks, pixel arithmetic, picture geometry.
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
+#include "color/yuv420.h"
 #include "test_support.h"
 #include "tzm/tzm.h"
 
@@ -18,6 +22,72 @@ std::array<uint8_t, 3> GenericPixel(int y, int u, int v) {
   const int du = u - 128, dv = v - 128;
   return {sat((y * 65536 + 74711 * dv) >> 16), sat((y * 65536 - 38076 * dv - 25821 * du) >> 16),
           sat((y * 65536 + 133169 * du) >> 16)};
+}
+
+using Rgb = std::array<uint8_t, 3>;
+
+// The 16-bit vector arithmetic of the SSE and SSE2 classes, lane by lane:
+// luma 2Y, chroma 16c - 2048, S = 2Y + mulhi(U16, kU) + mulhi(V16, kV) with
+// saturating 16-bit additions, channel = sat(S >> 1).
+struct VectorCoefficients {
+  int kU[3];  // R, G, B
+  int kV[3];
+};
+constexpr VectorCoefficients kSseCoefficients{{0, -3228, 16646}, {9339, -4760, 0}};
+constexpr VectorCoefficients kSse2Coefficients{{0, -3227, 16645}, {9338, -4759, 0}};
+
+int Saturate16(int x) { return std::clamp(x, -32768, 32767); }
+int Mulhi(int a, int k) { return (a * k) >> 16; }
+
+template <const VectorCoefficients& K>
+Rgb VectorPixel(int y, int u, int v) {
+  const int y2 = 2 * y;
+  const int u16 = Saturate16(16 * u - 2048);
+  const int v16 = Saturate16(16 * v - 2048);
+  Rgb rgb;
+  for (int ch = 0; ch < 3; ++ch) {
+    const int s = Saturate16(Saturate16(y2 + Mulhi(u16, K.kU[ch])) + Mulhi(v16, K.kV[ch]));
+    rgb[ch] = static_cast<uint8_t>(std::clamp(s >> 1, 0, 255));
+  }
+  return rgb;
+}
+
+using PixelModel = Rgb (*)(int y, int u, int v);
+
+// The arithmetic of each class's row-pair core; the MMX class uses the generic one.
+PixelModel CoreModel(tzm::CpuClass cls) {
+  switch (cls) {
+    case tzm::CpuClassSse:
+      return VectorPixel<kSseCoefficients>;
+    case tzm::CpuClassSse2:
+      return VectorPixel<kSse2Coefficients>;
+    default:
+      return GenericPixel;
+  }
+}
+
+using PlanesFn = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, uint8_t*, int32_t,
+                          int32_t, int32_t, int32_t, int32_t, int32_t);
+using RowPairFn = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*,
+                           uint8_t*, uint8_t*, int32_t);
+
+PlanesFn ClassPlanes(tzm::CpuClass cls) {
+  const PlanesFn fns[] = {tzm::generic::Yuv420ToRgbPlanes, tzm::mmx::Yuv420ToRgbPlanes,
+                          tzm::sse::Yuv420ToRgbPlanes, tzm::sse2::Yuv420ToRgbPlanes};
+  return fns[cls];
+}
+
+RowPairFn ClassRowPair(tzm::CpuClass cls) {
+  const RowPairFn fns[] = {tzm::generic::Yuv420ToRgbRowPair, tzm::mmx::Yuv420ToRgbRowPair,
+                           tzm::sse::Yuv420ToRgbRowPair, tzm::sse2::Yuv420ToRgbRowPair};
+  return fns[cls];
+}
+
+// The vector cores leave their streaming stores unfenced and the MMX state in
+// use (their drivers finish both); a test calling a core directly does it.
+__attribute__((target("mmx,sse"))) void FinishVectorCore() {
+  _mm_sfence();
+  _mm_empty();
 }
 
 // A picture with its planes and a guarded output.
@@ -46,6 +116,11 @@ struct Picture {
   std::array<uint8_t, 3> Expected(int r, int c) const {
     const size_t ci = static_cast<size_t>(r / 2) * chromaWidth + c / 2;
     return GenericPixel(y[static_cast<size_t>(r) * width + c], u[ci], v[ci]);
+  }
+  // The value of the class's core arithmetic for pixel (r, c).
+  Rgb ExpectedCore(PixelModel model, int r, int c) const {
+    const size_t ci = static_cast<size_t>(r / 2) * chromaWidth + c / 2;
+    return model(y[static_cast<size_t>(r) * width + c], u[ci], v[ci]);
   }
   std::array<uint8_t, 3> At(int r, int c) const {
     const uint8_t* p = out.data() + 3 * (static_cast<size_t>(r) * width + c);
@@ -96,11 +171,14 @@ TEST_P(Yuv420Test, StatusesInOrderAndNothingWrittenOnFailure) {
 }
 
 // Odd and even sizes: the output covers exactly 3 x width x height bytes, the
-// odd last column and row take the generic arithmetic in every class.
+// odd last column and row take the generic arithmetic in every class, and the
+// other pixels the class's core arithmetic whatever the width (widths around
+// multiples of 8 and 16 mix the vector steps and the single-pair steps).
 TEST_P(Yuv420Test, OddLastColumnAndRowAreGenericAndNothingBeyondIsWritten) {
   TZM_BIND_OR_SKIP(bound, GetParam());
+  const PixelModel core = CoreModel(GetParam());
   for (int h = 1; h <= 7; ++h) {
-    for (int w = 1; w <= 37; ++w) {
+    for (int w = 1; w <= 100; ++w) {
       Picture pic(w, h);
       pic.Randomize(static_cast<uint32_t>(w * 131 + h));
       ASSERT_EQ(pic.Convert(), StatusOk);
@@ -108,10 +186,190 @@ TEST_P(Yuv420Test, OddLastColumnAndRowAreGenericAndNothingBeyondIsWritten) {
       for (int r = 0; r < h; ++r) {
         for (int c = 0; c < w; ++c) {
           const bool edge = ((w & 1) && c == w - 1) || ((h & 1) && r == h - 1);
-          if (!edge && GetParam() != tzm::CpuClassGeneric) continue;
-          ASSERT_EQ(pic.At(r, c), pic.Expected(r, c)) << w << "x" << h << " at " << r << "," << c;
+          ASSERT_EQ(pic.At(r, c), edge ? pic.Expected(r, c) : pic.ExpectedCore(core, r, c))
+              << w << "x" << h << " at " << r << "," << c;
         }
       }
+    }
+  }
+}
+
+// Difference counts of a class from the generic arithmetic over all 2^24
+// (Y, U, V), per channel, and whether G may only be lower.
+struct ExpectedDiffs {
+  int64_t r, g, b;
+  bool gOnlyLower;
+};
+
+ExpectedDiffs ClassDiffs(tzm::CpuClass cls) {
+  switch (cls) {
+    case tzm::CpuClassSse:
+      return {174080, 3469972, 0, true};
+    case tzm::CpuClassSse2:
+      return {0, 3472846, 33024, false};
+    default:
+      return {0, 0, 0, false};
+  }
+}
+
+// Every (Y, U, V) through the class's driver on two-row pictures: chroma pair
+// n of a block of 256 x 64 pairs has U = n / 64 and the lumas 4 (n % 64) + 0..3
+// (two in each row); the 256 blocks take V = 0..255. Each block is converted
+// once in wide calls (the vector steps) and once in narrow calls below the
+// vector step width (the single-pair steps). Every pixel must equal the
+// class's core arithmetic, and the differences from the generic arithmetic
+// must have the known counts of the class.
+TEST_P(Yuv420Test, AllInputsMatchCoreArithmeticWithKnownDifferenceCounts) {
+  const tzm::CpuClass cls = GetParam();
+  if (!tzm_test::ProcessorSupports(cls)) GTEST_SKIP() << "processor lacks the class";
+  const PixelModel core = CoreModel(cls);
+  const PlanesFn planes = ClassPlanes(cls);
+  constexpr int kPairs = 256 * 64;
+  constexpr int kWidth = 2 * kPairs;
+  // Narrow calls: 3 pairs stay below the SSE class's four-pair step, 15 below
+  // the SSE2 class's sixteen-pair vector loop.
+  const int narrow = cls == tzm::CpuClassSse ? 3 : 15;
+
+  std::vector<uint8_t> y(2 * static_cast<size_t>(kWidth)), u(kPairs), v(kPairs);
+  for (int n = 0; n < kPairs; ++n) {
+    const int luma = 4 * (n % 64);
+    y[2 * n] = static_cast<uint8_t>(luma);
+    y[2 * n + 1] = static_cast<uint8_t>(luma + 1);
+    y[kWidth + 2 * n] = static_cast<uint8_t>(luma + 2);
+    y[kWidth + 2 * n + 1] = static_cast<uint8_t>(luma + 3);
+    u[n] = static_cast<uint8_t>(n / 64);
+  }
+  GuardedBuffer out(2 * 3 * static_cast<size_t>(kWidth));
+
+  for (int chunk : {kPairs, narrow}) {
+    int64_t lower[3] = {}, higher[3] = {};
+    int maxDiff = 0;
+    for (int vv = 0; vv < 256; ++vv) {
+      std::fill(v.begin(), v.end(), static_cast<uint8_t>(vv));
+      for (int first = 0; first < kPairs; first += chunk) {
+        const int count = std::min(chunk, kPairs - first);
+        planes(y.data() + 2 * first, u.data() + first, v.data() + first, out.data() + 6 * first,
+               2 * count, 2, kWidth, kPairs, kPairs, 3 * kWidth);
+      }
+      for (int n = 0; n < kPairs; ++n) {
+        for (int p = 0; p < 4; ++p) {
+          const int row = p / 2, col = 2 * n + p % 2;
+          const int luma = y[static_cast<size_t>(row) * kWidth + col];
+          const uint8_t* got = out.data() + (static_cast<size_t>(row) * kWidth + col) * 3;
+          const Rgb want = core(luma, u[n], vv);
+          if (got[0] != want[0] || got[1] != want[1] || got[2] != want[2]) {
+            FAIL() << "Y=" << luma << " U=" << int(u[n]) << " V=" << vv << " chunk " << chunk
+                   << ": got " << int(got[0]) << "," << int(got[1]) << "," << int(got[2])
+                   << " want " << int(want[0]) << "," << int(want[1]) << "," << int(want[2]);
+          }
+          const Rgb generic = GenericPixel(luma, u[n], vv);
+          for (int ch = 0; ch < 3; ++ch) {
+            const int d = want[ch] - generic[ch];
+            if (d < 0) ++lower[ch];
+            if (d > 0) ++higher[ch];
+            maxDiff = std::max(maxDiff, std::abs(d));
+          }
+        }
+      }
+    }
+    ASSERT_TRUE(out.GuardsIntact()) << "chunk " << chunk;
+    const ExpectedDiffs want = ClassDiffs(cls);
+    EXPECT_EQ(lower[0] + higher[0], want.r) << "R, chunk " << chunk;
+    EXPECT_EQ(lower[1] + higher[1], want.g) << "G, chunk " << chunk;
+    EXPECT_EQ(lower[2] + higher[2], want.b) << "B, chunk " << chunk;
+    if (want.gOnlyLower) EXPECT_EQ(higher[1], 0) << "G, chunk " << chunk;
+    EXPECT_LE(maxDiff, 1) << "chunk " << chunk;
+  }
+}
+
+// The row-pair core alone, on inputs in allocations of exactly the bytes of
+// the pairs converted (an over-read trips the address sanitizer) and outputs
+// between guard bytes: it writes exactly 6 bytes per pair and row, the core
+// arithmetic of its class, and nothing for a pair count of 0 or less.
+TEST_P(Yuv420Test, RowPairCoreTouchesOnlyItsPairs) {
+  const tzm::CpuClass cls = GetParam();
+  if (!tzm_test::ProcessorSupports(cls)) GTEST_SKIP() << "processor lacks the class";
+  const PixelModel core = CoreModel(cls);
+  const RowPairFn rowPair = ClassRowPair(cls);
+  std::mt19937 rng(7);
+  for (int pairs = -2; pairs <= 40; ++pairs) {
+    const size_t n = static_cast<size_t>(std::max(pairs, 0));
+    std::vector<uint8_t> y0(2 * n), y1(2 * n), u(n), v(n);
+    for (auto* plane : {&y0, &y1, &u, &v})
+      for (auto& s : *plane) s = static_cast<uint8_t>(rng());
+    GuardedBuffer d0(6 * n), d1(6 * n);
+    rowPair(y0.data(), y1.data(), u.data(), v.data(), d0.data(), d1.data(), pairs);
+    if (cls >= tzm::CpuClassSse) FinishVectorCore();
+    ASSERT_TRUE(d0.GuardsIntact() && d1.GuardsIntact()) << pairs << " pairs";
+    for (size_t i = 0; i < 2 * n; ++i) {
+      const Rgb want0 = core(y0[i], u[i / 2], v[i / 2]);
+      const Rgb want1 = core(y1[i], u[i / 2], v[i / 2]);
+      ASSERT_EQ(Rgb({d0.data()[3 * i], d0.data()[3 * i + 1], d0.data()[3 * i + 2]}), want0)
+          << pairs << " pairs, pixel " << i;
+      ASSERT_EQ(Rgb({d1.data()[3 * i], d1.data()[3 * i + 1], d1.data()[3 * i + 2]}), want1)
+          << pairs << " pairs, pixel " << i;
+    }
+  }
+}
+
+// The driver with strides wider than the rows: padding bytes of the output
+// stay untouched, every pixel reads its own samples.
+TEST_P(Yuv420Test, DriverHonoursStridesAndLeavesPaddingAlone) {
+  const tzm::CpuClass cls = GetParam();
+  if (!tzm_test::ProcessorSupports(cls)) GTEST_SKIP() << "processor lacks the class";
+  const PixelModel core = CoreModel(cls);
+  std::mt19937 rng(11);
+  for (auto [w, h] : {std::pair{1, 1}, {5, 3}, {8, 2}, {33, 4}, {64, 2}, {67, 5}}) {
+    const int cw = (w + 1) / 2, ch = (h + 1) / 2;
+    const int yStep = w + 5, uStep = cw + 3, vStep = cw + 7, dstStep = 3 * w + 11;
+    std::vector<uint8_t> y(static_cast<size_t>(yStep) * h), u(static_cast<size_t>(uStep) * ch),
+        v(static_cast<size_t>(vStep) * ch);
+    for (auto* plane : {&y, &u, &v})
+      for (auto& s : *plane) s = static_cast<uint8_t>(rng());
+    GuardedBuffer out(static_cast<size_t>(dstStep) * h);
+    ClassPlanes(cls)(y.data(), u.data(), v.data(), out.data(), w, h, yStep, uStep, vStep,
+                     dstStep);
+    ASSERT_TRUE(out.GuardsIntact()) << w << "x" << h;
+    for (int r = 0; r < h; ++r) {
+      const uint8_t* row = out.data() + static_cast<size_t>(r) * dstStep;
+      for (int c = 3 * w; c < dstStep; ++c) ASSERT_EQ(row[c], 0xA5) << w << "x" << h;
+      for (int c = 0; c < w; ++c) {
+        const bool edge = ((w & 1) && c == w - 1) || ((h & 1) && r == h - 1);
+        const size_t ui = static_cast<size_t>(r / 2) * uStep + c / 2;
+        const size_t vi = static_cast<size_t>(r / 2) * vStep + c / 2;
+        const int luma = y[static_cast<size_t>(r) * yStep + c];
+        const Rgb want = edge ? GenericPixel(luma, u[ui], v[vi]) : core(luma, u[ui], v[vi]);
+        ASSERT_EQ(Rgb({row[3 * c], row[3 * c + 1], row[3 * c + 2]}), want)
+            << w << "x" << h << " at " << r << "," << c;
+      }
+    }
+  }
+}
+
+// Reference pixel values of each class, in a 2 x 2 picture (all four
+// pixels from the row-pair core) and in a 1 x 1 picture (the generic edge path).
+TEST_P(Yuv420Test, ReferencePixelValues) {
+  TZM_BIND_OR_SKIP(bound, GetParam());
+  struct Case {
+    int y, u, v;
+    Rgb perClass[4];  // generic, MMX, SSE, SSE2
+  };
+  const Case cases[] = {
+      {100, 0, 78, {{43, 179, 0}, {43, 179, 0}, {42, 179, 0}, {43, 179, 0}}},
+      {100, 0, 233, {{219, 89, 0}, {219, 89, 0}, {219, 88, 0}, {219, 89, 0}}},
+      {16, 222, 0, {{0, 53, 207}, {0, 53, 207}, {0, 52, 207}, {0, 52, 206}}},
+  };
+  for (const Case& c : cases) {
+    for (int size : {1, 2}) {
+      Picture pic(size, size);
+      std::fill(pic.y.begin(), pic.y.end(), c.y);
+      std::fill(pic.u.begin(), pic.u.end(), c.u);
+      std::fill(pic.v.begin(), pic.v.end(), c.v);
+      ASSERT_EQ(pic.Convert(), StatusOk);
+      const Rgb want = size == 1 ? c.perClass[0] : c.perClass[GetParam()];
+      for (int r = 0; r < size; ++r)
+        for (int col = 0; col < size; ++col)
+          EXPECT_EQ(pic.At(r, col), want) << c.y << "," << c.u << "," << c.v << " size " << size;
     }
   }
 }

@@ -9,6 +9,7 @@
 
 #include <stdint.h>
 
+#include "color/clamp_table.h"
 #include "frame/types.h"
 
 namespace tzm {
@@ -32,6 +33,30 @@ static inline void Yuv420PixelGeneric(int32_t y, int32_t u, int32_t v, uint8_t* 
   out[0] = Yuv420Saturate((luma + kYuvVToR * dv) >> 16);
   out[1] = Yuv420Saturate((luma - kYuvVToG * dv - kYuvUToG * du) >> 16);
   out[2] = Yuv420Saturate((luma + kYuvUToB * du) >> 16);
+}
+
+// The scalar row-pair core: two luma rows sharing one chroma row, each
+// chroma pair's terms formed once for its four pixels, saturation through the
+// clamp table. Shared by the generic and MMX classes.
+static inline void Yuv420RowPairScalar(const uint8_t* yRow0, const uint8_t* yRow1,
+                                       const uint8_t* uRow, const uint8_t* vRow,
+                                       uint8_t* dstRow0, uint8_t* dstRow1, int32_t pairs) {
+  for (int32_t i = 0; i < pairs; ++i) {
+    const int32_t du = uRow[i] - 128;
+    const int32_t dv = vRow[i] - 128;
+    const int32_t termR = kYuvVToR * dv;
+    const int32_t termG = -kYuvVToG * dv - kYuvUToG * du;
+    const int32_t termB = kYuvUToB * du;
+    const int32_t luma[4] = {yRow0[2 * i], yRow0[2 * i + 1], yRow1[2 * i], yRow1[2 * i + 1]};
+    uint8_t* const out[4] = {dstRow0 + 6 * i, dstRow0 + 6 * i + 3, dstRow1 + 6 * i,
+                             dstRow1 + 6 * i + 3};
+    for (int32_t p = 0; p < 4; ++p) {
+      const int32_t y = luma[p] * 65536;
+      out[p][0] = ClampTableAt((y + termR) >> 16);
+      out[p][1] = ClampTableAt((y + termG) >> 16);
+      out[p][2] = ClampTableAt((y + termB) >> 16);
+    }
+  }
 }
 
 using Yuv420RowPairFn = void (*)(const uint8_t* yRow0, const uint8_t* yRow1, const uint8_t* uRow,

@@ -22,7 +22,9 @@ const int32_t kWaterfallTable[kCpuClassCount][5] = {
 
 // Record order: inverse DCT, forward DCT, resize, colour conversion.
 const DispatchRecord kDispatchTable[] = {
-    {&g_slotYuv420ToRgb, {TZM_IMPL(generic::Yuv420ToRgb), nullptr, nullptr, nullptr}},
+    {&g_slotYuv420ToRgb,
+     {TZM_IMPL(generic::Yuv420ToRgb), TZM_IMPL(mmx::Yuv420ToRgb), TZM_IMPL(sse::Yuv420ToRgb),
+      TZM_IMPL(sse2::Yuv420ToRgb)}},
 };
 
 const int32_t kDispatchRecordCount =

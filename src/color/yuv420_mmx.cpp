@@ -1,0 +1,27 @@
+// Colour conversion, MMX class: the generic scalar arithmetic, bit-identical to
+// the generic class. No MMX instruction is used, so no MMX state to clear.
+#include "color/yuv420.h"
+#include "color/yuv420_driver.h"
+#include "frame/implementations.h"
+
+namespace tzm {
+namespace mmx {
+
+void Yuv420ToRgbRowPair(const uint8_t* yRow0, const uint8_t* yRow1, const uint8_t* uRow,
+                        const uint8_t* vRow, uint8_t* dstRow0, uint8_t* dstRow1, int32_t pairs) {
+  Yuv420RowPairScalar(yRow0, yRow1, uRow, vRow, dstRow0, dstRow1, pairs);
+}
+
+void Yuv420ToRgbPlanes(const uint8_t* yPlane, const uint8_t* uPlane, const uint8_t* vPlane,
+                       uint8_t* dst, int32_t width, int32_t height, int32_t yStep, int32_t uStep,
+                       int32_t vStep, int32_t dstStep) {
+  Yuv420ToRgbPlanesWith(Yuv420ToRgbRowPair, nullptr, yPlane, uPlane, vPlane, dst, width, height,
+                        yStep, uStep, vStep, dstStep);
+}
+
+Status TZM_CALL Yuv420ToRgb(const uint8_t* const* planes, uint8_t* dst, ImageSize size) {
+  return Yuv420ToRgbEntry(Yuv420ToRgbPlanes, planes, dst, size);
+}
+
+}  // namespace mmx
+}  // namespace tzm

@@ -1,0 +1,153 @@
+// Colour conversion, SSE class: 16-bit arithmetic in 64-bit vectors, four
+// chroma pairs per step, non-temporal stores. Differs from the generic class by
+// at most 1 per channel (R by +-1, G by -1, B never).
+#include <stdint.h>
+#include <string.h>
+#include <xmmintrin.h>
+
+#include "color/yuv420.h"
+#include "color/yuv420_driver.h"
+#include "color/yuv420_vector64.h"
+#include "frame/implementations.h"
+
+namespace tzm {
+namespace sse {
+namespace {
+
+// Per-channel coefficients, k / 8192 per unit of U - 128 or V - 128.
+constexpr int16_t kVR = 9339;   // V into R, 1.14001465
+constexpr int16_t kVG = -4760;  // V into G, -0.58105469
+constexpr int16_t kUG = -3228;  // U into G, -0.39404297
+constexpr int16_t kUB = 16646;  // U into B, 2.03198242
+
+// Lane-ordered coefficient vectors of a run of four pixels, twelve output
+// bytes in three groups of four lanes: R G B R | G B R G | B R G B.
+// A channel without a U (or V) term has 0 there.
+alignas(8) const int16_t kCoefU[3][4] = {
+    {0, kUG, kUB, 0},    // R G B R
+    {kUG, kUB, 0, kUG},  // G B R G
+    {kUB, 0, kUG, kUB},  // B R G B
+};
+alignas(8) const int16_t kCoefV[3][4] = {
+    {kVR, kVG, 0, kVR},  // R G B R
+    {kVG, 0, kVR, kVG},  // G B R G
+    {0, kVR, kVG, 0},    // B R G B
+};
+
+// Prefetch distance ahead of the current input position, in bytes.
+constexpr uintptr_t kPrefetchAhead = 32;
+
+// Prefetching never faults, so the address may lie beyond the row; it is
+// formed as an integer so no out-of-range pointer is computed.
+inline void PrefetchAhead(const uint8_t* p) {
+  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + kPrefetchAhead),
+               _MM_HINT_NTA);
+}
+
+inline __m64 Load64(const uint8_t* p) {
+  __m64 v;
+  memcpy(&v, p, 8);
+  return v;
+}
+
+inline __m64 Load32(const uint8_t* p) {
+  int32_t v;
+  memcpy(&v, p, 4);
+  return _mm_cvtsi32_si64(v);
+}
+
+inline void Stream64(uint8_t* p, __m64 v) { _mm_stream_pi(reinterpret_cast<__m64*>(p), v); }
+
+// One luma row of four chroma pairs: 8 luma bytes, 24 output bytes as three
+// 8-byte non-temporal stores. `chroma` holds the six lane groups' chroma terms.
+inline void FourPairsRow(const uint8_t* yRow, const __m64 chroma[6], uint8_t* dstRow) {
+  const __m64 zero = _mm_setzero_si64();
+  const __m64 y = Load64(yRow);
+  __m64 lo = _mm_unpacklo_pi8(y, zero);  // Y0..Y3
+  __m64 hi = _mm_unpackhi_pi8(y, zero);  // Y4..Y7
+  lo = _mm_add_pi16(lo, lo);
+  hi = _mm_add_pi16(hi, hi);
+  // Luma lanes by pixel: 0 0 0 1 | 1 1 2 2 | 2 3 3 3, then the same for 4..7.
+  const __m64 s0 = Yuv420Lanes64(_mm_shuffle_pi16(lo, _MM_SHUFFLE(1, 0, 0, 0)), chroma[0]);
+  const __m64 s1 = Yuv420Lanes64(_mm_shuffle_pi16(lo, _MM_SHUFFLE(2, 2, 1, 1)), chroma[1]);
+  const __m64 s2 = Yuv420Lanes64(_mm_shuffle_pi16(lo, _MM_SHUFFLE(3, 3, 3, 2)), chroma[2]);
+  const __m64 s3 = Yuv420Lanes64(_mm_shuffle_pi16(hi, _MM_SHUFFLE(1, 0, 0, 0)), chroma[3]);
+  const __m64 s4 = Yuv420Lanes64(_mm_shuffle_pi16(hi, _MM_SHUFFLE(2, 2, 1, 1)), chroma[4]);
+  const __m64 s5 = Yuv420Lanes64(_mm_shuffle_pi16(hi, _MM_SHUFFLE(3, 3, 3, 2)), chroma[5]);
+  Stream64(dstRow, _mm_packs_pu16(s0, s1));
+  Stream64(dstRow + 8, _mm_packs_pu16(s2, s3));
+  Stream64(dstRow + 16, _mm_packs_pu16(s4, s5));
+}
+
+// Four chroma pairs: 4 U and 4 V bytes shared by both luma rows.
+inline void FourPairs(const uint8_t* yRow0, const uint8_t* yRow1, const uint8_t* uRow,
+                      const uint8_t* vRow, uint8_t* dstRow0, uint8_t* dstRow1,
+                      const Yuv420Coefficients64& k) {
+  const __m64 zero = _mm_setzero_si64();
+  const __m64 u16 = Yuv420ScaleChroma64(_mm_unpacklo_pi8(Load32(uRow), zero));  // U0..U3
+  const __m64 v16 = Yuv420ScaleChroma64(_mm_unpacklo_pi8(Load32(vRow), zero));  // V0..V3
+
+  // Chroma of the six lane groups: pixels 0..3 belong to pairs 0, 1 and
+  // pixels 4..7 to pairs 2, 3. Group lanes by pixel: 0 0 0 1 | 1 1 2 2 | 2 3 3 3.
+  __m64 chroma[6];
+  chroma[0] = Yuv420ChromaTerm64(_mm_shuffle_pi16(u16, _MM_SHUFFLE(0, 0, 0, 0)),
+                                 _mm_shuffle_pi16(v16, _MM_SHUFFLE(0, 0, 0, 0)), k.kU[0], k.kV[0]);
+  chroma[1] = Yuv420ChromaTerm64(_mm_shuffle_pi16(u16, _MM_SHUFFLE(1, 1, 0, 0)),
+                                 _mm_shuffle_pi16(v16, _MM_SHUFFLE(1, 1, 0, 0)), k.kU[1], k.kV[1]);
+  chroma[2] = Yuv420ChromaTerm64(_mm_shuffle_pi16(u16, _MM_SHUFFLE(1, 1, 1, 1)),
+                                 _mm_shuffle_pi16(v16, _MM_SHUFFLE(1, 1, 1, 1)), k.kU[2], k.kV[2]);
+  chroma[3] = Yuv420ChromaTerm64(_mm_shuffle_pi16(u16, _MM_SHUFFLE(2, 2, 2, 2)),
+                                 _mm_shuffle_pi16(v16, _MM_SHUFFLE(2, 2, 2, 2)), k.kU[0], k.kV[0]);
+  chroma[4] = Yuv420ChromaTerm64(_mm_shuffle_pi16(u16, _MM_SHUFFLE(3, 3, 2, 2)),
+                                 _mm_shuffle_pi16(v16, _MM_SHUFFLE(3, 3, 2, 2)), k.kU[1], k.kV[1]);
+  chroma[5] = Yuv420ChromaTerm64(_mm_shuffle_pi16(u16, _MM_SHUFFLE(3, 3, 3, 3)),
+                                 _mm_shuffle_pi16(v16, _MM_SHUFFLE(3, 3, 3, 3)), k.kU[2], k.kV[2]);
+
+  FourPairsRow(yRow0, chroma, dstRow0);
+  FourPairsRow(yRow1, chroma, dstRow1);
+}
+
+// The streaming stores are complete and ordered before the driver's scalar
+// steps; then the MMX state is cleared for any x87 code that follows.
+void AfterRowPairs() {
+  _mm_sfence();
+  _mm_empty();
+}
+
+}  // namespace
+
+// Leaves the MMX state in use and the streaming stores unfenced; the driver
+// fences and clears it after the last row pair.
+void Yuv420ToRgbRowPair(const uint8_t* yRow0, const uint8_t* yRow1, const uint8_t* uRow,
+                        const uint8_t* vRow, uint8_t* dstRow0, uint8_t* dstRow1, int32_t pairs) {
+  if (pairs <= 0) return;
+  const Yuv420Coefficients64 k = Yuv420LoadCoefficients64(kCoefU, kCoefV);
+  const int32_t vectorPairs = pairs / 4 * 4;
+  int32_t i = 0;
+  for (; i < vectorPairs; i += 4) {
+    PrefetchAhead(yRow0 + 2 * i);
+    PrefetchAhead(yRow1 + 2 * i);
+    PrefetchAhead(uRow + i);
+    PrefetchAhead(vRow + i);
+    FourPairs(yRow0 + 2 * i, yRow1 + 2 * i, uRow + i, vRow + i, dstRow0 + 6 * i, dstRow1 + 6 * i,
+              k);
+  }
+  for (; i < pairs; ++i) {
+    Yuv420PairStep64(yRow0 + 2 * i, yRow1 + 2 * i, uRow[i], vRow[i], dstRow0 + 6 * i,
+                     dstRow1 + 6 * i, k);
+  }
+}
+
+void Yuv420ToRgbPlanes(const uint8_t* yPlane, const uint8_t* uPlane, const uint8_t* vPlane,
+                       uint8_t* dst, int32_t width, int32_t height, int32_t yStep, int32_t uStep,
+                       int32_t vStep, int32_t dstStep) {
+  Yuv420ToRgbPlanesWith(Yuv420ToRgbRowPair, AfterRowPairs, yPlane, uPlane, vPlane, dst, width,
+                        height, yStep, uStep, vStep, dstStep);
+}
+
+Status TZM_CALL Yuv420ToRgb(const uint8_t* const* planes, uint8_t* dst, ImageSize size) {
+  return Yuv420ToRgbEntry(Yuv420ToRgbPlanes, planes, dst, size);
+}
+
+}  // namespace sse
+}  // namespace tzm

@@ -1,0 +1,168 @@
+// Colour conversion, SSE2 class: 16-bit arithmetic in 128-bit vectors, eight
+// chroma pairs per step, then single pairs in 64-bit vectors. Differs from the
+// generic class by at most 1 per channel (G and B by +-1, R never).
+#include <emmintrin.h>
+#include <stdint.h>
+#include <xmmintrin.h>
+
+#include "color/yuv420.h"
+#include "color/yuv420_driver.h"
+#include "color/yuv420_vector64.h"
+#include "frame/implementations.h"
+
+namespace tzm {
+namespace sse2 {
+namespace {
+
+// Per-channel coefficients, k / 8192 per unit of U - 128 or V - 128.
+constexpr int16_t kVR = 9338;   // V into R, 1.13989258
+constexpr int16_t kVG = -4759;  // V into G, -0.58093262
+constexpr int16_t kUG = -3227;  // U into G, -0.39392090
+constexpr int16_t kUB = 16645;  // U into B, 2.03186035
+
+// Lane-ordered coefficient vectors of a run of eight pixels, 24 output bytes
+// in three vectors of eight lanes: R G B R G B R G | B R G B R G B R |
+// G B R G B R G B. A channel without a U (or V) term has 0 there.
+alignas(16) const int16_t kCoefU[3][8] = {
+    {0, kUG, kUB, 0, kUG, kUB, 0, kUG},    // R G B R G B R G
+    {kUB, 0, kUG, kUB, 0, kUG, kUB, 0},    // B R G B R G B R
+    {kUG, kUB, 0, kUG, kUB, 0, kUG, kUB},  // G B R G B R G B
+};
+alignas(16) const int16_t kCoefV[3][8] = {
+    {kVR, kVG, 0, kVR, kVG, 0, kVR, kVG},  // R G B R G B R G
+    {0, kVR, kVG, 0, kVR, kVG, 0, kVR},    // B R G B R G B R
+    {kVG, 0, kVR, kVG, 0, kVR, kVG, 0},    // G B R G B R G B
+};
+
+// The same coefficients in four-lane groups (R G B R | G B R G | B R G B) for
+// the single-pair steps.
+alignas(8) const int16_t kCoefU64[3][4] = {
+    {0, kUG, kUB, 0},    // R G B R
+    {kUG, kUB, 0, kUG},  // G B R G
+    {kUB, 0, kUG, kUB},  // B R G B
+};
+alignas(8) const int16_t kCoefV64[3][4] = {
+    {kVR, kVG, 0, kVR},  // R G B R
+    {kVG, 0, kVR, kVG},  // G B R G
+    {0, kVR, kVG, 0},    // B R G B
+};
+
+// Spreads eight per-pixel values w0..w7 (one 16-bit lane each) over the lane
+// order of three output vectors, three lanes per pixel:
+//   out[0] = w0 w0 w0 w1 w1 w1 w2 w2
+//   out[1] = w2 w3 w3 w3 w4 w4 w4 w5
+//   out[2] = w5 w5 w6 w6 w6 w7 w7 w7
+inline void SpreadPixels(__m128i w, __m128i out[3]) {
+  const __m128i lowTwice = _mm_unpacklo_epi64(w, w);   // w0..w3 w0..w3
+  const __m128i highTwice = _mm_unpackhi_epi64(w, w);  // w4..w7 w4..w7
+  out[0] = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lowTwice, _MM_SHUFFLE(1, 0, 0, 0)),
+                               _MM_SHUFFLE(2, 2, 1, 1));
+  out[1] =
+      _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, _MM_SHUFFLE(3, 3, 3, 2)), _MM_SHUFFLE(1, 0, 0, 0));
+  out[2] = _mm_shufflehi_epi16(_mm_shufflelo_epi16(highTwice, _MM_SHUFFLE(2, 2, 1, 1)),
+                               _MM_SHUFFLE(3, 3, 3, 2));
+}
+
+// The chroma part of one lane vector: mulhi(U16, kU) + mulhi(V16, kV).
+inline __m128i ChromaTerm(__m128i u16, __m128i v16, __m128i kU, __m128i kV) {
+  return _mm_adds_epi16(_mm_mulhi_epi16(u16, kU), _mm_mulhi_epi16(v16, kV));
+}
+
+// One luma row of eight chroma pairs: 16 luma bytes (unaligned), 48 output
+// bytes. Every byte of the 48 is written by exactly one of three 16-byte
+// stores; nothing around them is touched. `chroma` holds the six lane
+// vectors' chroma terms.
+inline void EightPairsRow(const uint8_t* yRow, const __m128i chroma[6], uint8_t* dstRow) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(yRow));
+  __m128i lo = _mm_unpacklo_epi8(y, zero);  // Y0..Y7
+  __m128i hi = _mm_unpackhi_epi8(y, zero);  // Y8..Y15
+  lo = _mm_add_epi16(lo, lo);
+  hi = _mm_add_epi16(hi, hi);
+  __m128i luma[6];
+  SpreadPixels(lo, luma);
+  SpreadPixels(hi, luma + 3);
+  __m128i s[6];
+  for (int g = 0; g < 6; ++g) s[g] = _mm_srai_epi16(_mm_adds_epi16(luma[g], chroma[g]), 1);
+  __m128i* out = reinterpret_cast<__m128i*>(dstRow);
+  _mm_storeu_si128(out, _mm_packus_epi16(s[0], s[1]));
+  _mm_storeu_si128(out + 1, _mm_packus_epi16(s[2], s[3]));
+  _mm_storeu_si128(out + 2, _mm_packus_epi16(s[4], s[5]));
+}
+
+// Eight chroma pairs: 8 U and 8 V bytes shared by both luma rows.
+inline void EightPairs(const uint8_t* yRow0, const uint8_t* yRow1, const uint8_t* uRow,
+                       const uint8_t* vRow, uint8_t* dstRow0, uint8_t* dstRow1, const __m128i kU[3],
+                       const __m128i kV[3]) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i bias = _mm_set1_epi16(2048);
+  // U16 = 16 * U - 2048, one lane per pair; the subtraction never saturates.
+  const __m128i u16 = _mm_subs_epi16(
+      _mm_slli_epi16(
+          _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(uRow)), zero), 4),
+      bias);
+  const __m128i v16 = _mm_subs_epi16(
+      _mm_slli_epi16(
+          _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(vRow)), zero), 4),
+      bias);
+
+  // Per-pixel chroma (each pair's value twice), then spread over the lanes:
+  // pixels 0..7 use pairs 0..3, pixels 8..15 pairs 4..7.
+  __m128i uLanes[6], vLanes[6];
+  SpreadPixels(_mm_unpacklo_epi16(u16, u16), uLanes);
+  SpreadPixels(_mm_unpackhi_epi16(u16, u16), uLanes + 3);
+  SpreadPixels(_mm_unpacklo_epi16(v16, v16), vLanes);
+  SpreadPixels(_mm_unpackhi_epi16(v16, v16), vLanes + 3);
+  __m128i chroma[6];
+  for (int g = 0; g < 6; ++g) chroma[g] = ChromaTerm(uLanes[g], vLanes[g], kU[g % 3], kV[g % 3]);
+
+  EightPairsRow(yRow0, chroma, dstRow0);
+  EightPairsRow(yRow1, chroma, dstRow1);
+}
+
+void AfterRowPairs() { _mm_empty(); }
+
+}  // namespace
+
+// Leaves the MMX state in use (the single-pair steps run in MMX registers);
+// the driver clears it after the last row pair.
+void Yuv420ToRgbRowPair(const uint8_t* yRow0, const uint8_t* yRow1, const uint8_t* uRow,
+                        const uint8_t* vRow, uint8_t* dstRow0, uint8_t* dstRow1, int32_t pairs) {
+  if (pairs <= 0) return;
+  // The vector loop covers the pair count rounded down to a multiple of 16,
+  // eight pairs per step; the rest goes pair by pair.
+  const int32_t vectorPairs = pairs / 16 * 16;
+  int32_t i = 0;
+  if (vectorPairs > 0) {
+    __m128i kU[3], kV[3];
+    for (int g = 0; g < 3; ++g) {
+      kU[g] = _mm_load_si128(reinterpret_cast<const __m128i*>(kCoefU[g]));
+      kV[g] = _mm_load_si128(reinterpret_cast<const __m128i*>(kCoefV[g]));
+    }
+    for (; i < vectorPairs; i += 8) {
+      EightPairs(yRow0 + 2 * i, yRow1 + 2 * i, uRow + i, vRow + i, dstRow0 + 6 * i, dstRow1 + 6 * i,
+                 kU, kV);
+    }
+  }
+  if (i < pairs) {
+    const Yuv420Coefficients64 k = Yuv420LoadCoefficients64(kCoefU64, kCoefV64);
+    for (; i < pairs; ++i) {
+      Yuv420PairStep64(yRow0 + 2 * i, yRow1 + 2 * i, uRow[i], vRow[i], dstRow0 + 6 * i,
+                       dstRow1 + 6 * i, k);
+    }
+  }
+}
+
+void Yuv420ToRgbPlanes(const uint8_t* yPlane, const uint8_t* uPlane, const uint8_t* vPlane,
+                       uint8_t* dst, int32_t width, int32_t height, int32_t yStep, int32_t uStep,
+                       int32_t vStep, int32_t dstStep) {
+  Yuv420ToRgbPlanesWith(Yuv420ToRgbRowPair, AfterRowPairs, yPlane, uPlane, vPlane, dst, width,
+                        height, yStep, uStep, vStep, dstStep);
+}
+
+Status TZM_CALL Yuv420ToRgb(const uint8_t* const* planes, uint8_t* dst, ImageSize size) {
+  return Yuv420ToRgbEntry(Yuv420ToRgbPlanes, planes, dst, size);
+}
+
+}  // namespace sse2
+}  // namespace tzm
