@@ -29,11 +29,30 @@ tzm::AnyFn* SlotOf(Export which) {
   return nullptr;
 }
 
+// Whether this processor can execute the class's instructions, from its
+// feature bits; the vendor and family that decide the load-time class do not
+// matter for measuring.
+bool ProcessorRuns(tzm::CpuClass cpuClass) {
+  const tzm::CpuProbe& probe = tzm::NativeCpuProbe();
+  if (probe.hasCpuid() == 0) return cpuClass == tzm::CpuClassGeneric;
+  const tzm::ProcessorInfo info = tzm::ReadProcessorInfo(probe.cpuid(1));
+  switch (cpuClass) {
+    case tzm::CpuClassGeneric:
+      return true;
+    case tzm::CpuClassMmx:
+      return info.hasMmx;
+    case tzm::CpuClassSse:
+      return info.hasMmx && info.hasSse;
+    case tzm::CpuClassSse2:
+      return info.hasMmx && info.hasSse && info.hasSse2;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string BindExport(Export which, tzm::CpuClass cpuClass) {
-  const tzm::CpuClass native = tzm::CpuTypeToClass(tzm::ClassifyProcessor());
-  if (cpuClass > native) {
+  if (!ProcessorRuns(cpuClass)) {
     return std::string("this processor does not run the ") + ClassName(cpuClass) + " class";
   }
   tzm::AnyFn* const slot = SlotOf(which);
