@@ -22,6 +22,13 @@ const int32_t kWaterfallTable[kCpuClassCount][5] = {
 
 // Record order: inverse DCT, forward DCT, resize, colour conversion.
 const DispatchRecord kDispatchTable[] = {
+    {&g_slotDctInv,
+     {TZM_IMPL(generic::Dct8x8Inv), TZM_IMPL(mmx::Dct8x8Inv), TZM_IMPL(sse::Dct8x8Inv),
+      TZM_IMPL(sse2::Dct8x8Inv)}},
+    {&g_slotDctFwd,
+     {TZM_IMPL(generic::Dct8x8Fwd), TZM_IMPL(mmx::Dct8x8Fwd), TZM_IMPL(sse::Dct8x8Fwd),
+      TZM_IMPL(sse2::Dct8x8Fwd)}},
+    {&g_slotResize, {TZM_IMPL(generic::Resize), nullptr, nullptr, nullptr}},
     {&g_slotYuv420ToRgb,
      {TZM_IMPL(generic::Yuv420ToRgb), TZM_IMPL(mmx::Yuv420ToRgb), TZM_IMPL(sse::Yuv420ToRgb),
       TZM_IMPL(sse2::Yuv420ToRgb)}},

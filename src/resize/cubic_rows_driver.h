@@ -30,32 +30,37 @@ static inline void DriveCubicRows(CubicHorizontalPassFn horizontal, CubicVertica
   float* r1 = bufB;
   float* r2 = bufC;
   float* r3 = bufD;
-  horizontal(srcRoiOrigin + first - step, dstWidth, nChannels, colOffsets, xWeights, r1);
-  horizontal(srcRoiOrigin + first, dstWidth, nChannels, colOffsets, xWeights, r2);
-  horizontal(srcRoiOrigin + first + step, dstWidth, nChannels, colOffsets, xWeights, r3);
+  const uint8_t* firstRow = srcRoiOrigin + first;
+  horizontal(firstRow - step, dstWidth, nChannels, colOffsets, xWeights, r1);
+  horizontal(firstRow, dstWidth, nChannels, colOffsets, xWeights, r2);
+  horizontal(firstRow + step, dstWidth, nChannels, colOffsets, xWeights, r3);
   ResizeOffset lastOffset = first - 1;
   for (int32_t i = 0; i < dstHeight; ++i) {
     const ResizeOffset v = rowOffsets[i];
     if (v > lastOffset) {
+      // Whole source rows the window advances (the first row counts as 0).
+      // Dividing the difference avoids forming multiples of a large step.
+      const ResizeOffset advance = (v - lastOffset) / step;
+      const uint8_t* row = srcRoiOrigin + v;
       float* freed = r0;
       r0 = r1;
       r1 = r2;
       r2 = r3;
       r3 = freed;
-      horizontal(srcRoiOrigin + v + 2 * step, dstWidth, nChannels, colOffsets, xWeights, r3);
-      if (v >= lastOffset + 2 * step) {
+      horizontal(row + step + step, dstWidth, nChannels, colOffsets, xWeights, r3);
+      if (advance >= 2) {
         freed = r0;
         r0 = r1;
         r1 = r2;
         r2 = freed;
-        horizontal(srcRoiOrigin + v + step, dstWidth, nChannels, colOffsets, xWeights, r2);
-        if (v >= lastOffset + 3 * step) {
+        horizontal(row + step, dstWidth, nChannels, colOffsets, xWeights, r2);
+        if (advance >= 3) {
           freed = r0;
           r0 = r1;
           r1 = freed;
-          horizontal(srcRoiOrigin + v, dstWidth, nChannels, colOffsets, xWeights, r1);
-          if (v >= lastOffset + 4 * step) {
-            horizontal(srcRoiOrigin + v - step, dstWidth, nChannels, colOffsets, xWeights, r0);
+          horizontal(row, dstWidth, nChannels, colOffsets, xWeights, r1);
+          if (advance >= 4) {
+            horizontal(row - step, dstWidth, nChannels, colOffsets, xWeights, r0);
           }
         }
       }

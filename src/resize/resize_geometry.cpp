@@ -46,7 +46,8 @@ ResizeGeometry ResizeCrop(const uint8_t* src, ImageSize srcSize, int32_t srcStep
                     : srcRoi.height;
   g.dstWidth = ResizeScaledLength(g.roiWidth, xFactor, dstRoiSize.width);
   g.dstHeight = ResizeScaledLength(g.roiHeight, yFactor, dstRoiSize.height);
-  g.srcRoiOrigin = src + static_cast<intptr_t>(srcRoi.y) * srcStep + static_cast<intptr_t>(srcRoi.x) * 3;
+  g.srcRoiOrigin =
+      src + static_cast<intptr_t>(srcRoi.y) * srcStep + static_cast<intptr_t>(srcRoi.x) * 3;
   return g;
 }
 

@@ -1,0 +1,153 @@
+// Forward 8x8 DCT, SSE2 class: the column stage on all eight columns at once
+// in 128-bit registers, then a table-driven row stage with pairwise
+// multiply-adds. Equals the MMX and SSE classes on blocks within
+// [-1024, 1023]; beyond that the outer sums saturate at a different point
+// (they are scaled by 8 after being combined, not before).
+#include <emmintrin.h>
+
+#include "dct/dct.h"
+#include "frame/implementations.h"
+
+namespace tzm {
+namespace sse2 {
+namespace {
+
+// DctGroupMatrix reordered for four outputs per multiply-add: per group,
+// (M[v][n], M[v][n+1]) for v = 0..3 and n = 0, then n = 2, then the same for
+// v = 4..7. Each vector is multiplied with (s_n, s_n+1, d_n, d_n+1) repeated.
+// clang-format off
+alignas(16) const int16_t kFwdRowTable[4][4][8] = {
+  {  // group 0
+    { 16384,  16384,  22725,  19266,  21407,   8867,  19266,  -4520},  // v=0..3 n=0,1
+    { 16384,  16384,  12873,   4520,  -8867, -21407, -22725, -12873},  // v=0..3 n=2,3
+    { 16384, -16384,  12873, -22725,   8867, -21407,   4520, -12873},  // v=4..7 n=0,1
+    {-16384,  16384,   4520,  19266,  21407,  -8867,  19266, -22725},  // v=4..7 n=2,3
+  },
+  {  // group 1
+    { 22725,  22725,  31521,  26722,  29692,  12299,  26722,  -6270},  // v=0..3 n=0,1
+    { 22725,  22725,  17855,   6270, -12299, -29692, -31521, -17855},  // v=0..3 n=2,3
+    { 22725, -22725,  17855, -31521,  12299, -29692,   6270, -17855},  // v=4..7 n=0,1
+    {-22725,  22725,   6270,  26722,  29692, -12299,  26722, -31521},  // v=4..7 n=2,3
+  },
+  {  // group 2
+    { 21407,  21407,  29692,  25172,  27969,  11585,  25172,  -5906},  // v=0..3 n=0,1
+    { 21407,  21407,  16819,   5906, -11585, -27969, -29692, -16819},  // v=0..3 n=2,3
+    { 21407, -21407,  16819, -29692,  11585, -27969,   5906, -16819},  // v=4..7 n=0,1
+    {-21407,  21407,   5906,  25172,  27969, -11585,  25172, -29692},  // v=4..7 n=2,3
+  },
+  {  // group 3
+    { 19266,  19266,  26722,  22654,  25172,  10426,  22654,  -5315},  // v=0..3 n=0,1
+    { 19266,  19266,  15137,   5315, -10426, -25172, -26722, -15137},  // v=0..3 n=2,3
+    { 19266, -19266,  15137, -26722,  10426, -25172,   5315, -15137},  // v=4..7 n=0,1
+    {-19266,  19266,   5315,  22654,  25172, -10426,  22654, -26722},  // v=4..7 n=2,3
+  },
+};
+// clang-format on
+
+inline bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15u) == 0; }
+
+// Column stage of all eight columns: reads every row before writing, row k of
+// inter receives frequency k, scaled by 8 lambda(k) / kappa of the row's group.
+// inter is 16-byte aligned.
+void FwdColumns(const int16_t* src, int16_t* inter) {
+  __m128i x[8];
+  if (Aligned16(src)) {
+    for (int32_t k = 0; k < 8; ++k)
+      x[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(src + 8 * k));
+  } else {
+    for (int32_t k = 0; k < 8; ++k)
+      x[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 8 * k));
+  }
+  const __m128i one = _mm_set1_epi16(1);
+  const __m128i tan1 = _mm_set1_epi16(kDctTan1), tan2 = _mm_set1_epi16(kDctTan2);
+  const __m128i tan3m1 = _mm_set1_epi16(kDctTan3m1), cos4 = _mm_set1_epi16(kDctCos4);
+
+  // Even part; the outer sums are combined first and then scaled by 8.
+  const __m128i s16 = _mm_slli_epi16(_mm_adds_epi16(x[1], x[6]), 3);
+  const __m128i s25 = _mm_slli_epi16(_mm_adds_epi16(x[2], x[5]), 3);
+  const __m128i a1 = _mm_adds_epi16(s16, s25);
+  const __m128i a2 = _mm_subs_epi16(s16, s25);
+  const __m128i s07 = _mm_adds_epi16(x[0], x[7]);
+  const __m128i s34 = _mm_adds_epi16(x[3], x[4]);
+  const __m128i a0 = _mm_slli_epi16(_mm_adds_epi16(s07, s34), 3);
+  const __m128i a3 = _mm_slli_epi16(_mm_subs_epi16(s07, s34), 3);
+  const __m128i u0 = _mm_adds_epi16(a0, a1);
+  const __m128i u4 = _mm_subs_epi16(a0, a1);
+  const __m128i u2 = _mm_or_si128(_mm_adds_epi16(_mm_mulhi_epi16(a2, tan2), a3), one);
+  const __m128i u6 = _mm_or_si128(_mm_subs_epi16(_mm_mulhi_epi16(a3, tan2), a2), one);
+
+  // Odd part: the inner differences scaled by 16 for the cos(4pi/16) product.
+  const __m128i d16 = _mm_slli_epi16(_mm_subs_epi16(x[1], x[6]), 4);
+  const __m128i d25 = _mm_slli_epi16(_mm_subs_epi16(x[2], x[5]), 4);
+  const __m128i d34 = _mm_slli_epi16(_mm_subs_epi16(x[3], x[4]), 3);
+  const __m128i d07 = _mm_slli_epi16(_mm_subs_epi16(x[0], x[7]), 3);
+  const __m128i p = _mm_or_si128(_mm_mulhi_epi16(_mm_adds_epi16(d16, d25), cos4), one);
+  const __m128i q = _mm_mulhi_epi16(_mm_subs_epi16(d16, d25), cos4);
+  const __m128i m1 = _mm_adds_epi16(d34, q);
+  const __m128i m4 = _mm_subs_epi16(d34, q);
+  const __m128i m3 = _mm_adds_epi16(d07, p);
+  const __m128i m7 = _mm_subs_epi16(d07, p);
+  const __m128i u1 = _mm_or_si128(_mm_adds_epi16(_mm_mulhi_epi16(m1, tan1), m3), one);
+  const __m128i u7 = _mm_subs_epi16(_mm_mulhi_epi16(m3, tan1), m1);
+  const __m128i u3 = _mm_subs_epi16(m7, _mm_adds_epi16(_mm_mulhi_epi16(m4, tan3m1), m4));
+  const __m128i u5 = _mm_adds_epi16(_mm_adds_epi16(_mm_mulhi_epi16(m7, tan3m1), m7), m4);
+
+  __m128i* out = reinterpret_cast<__m128i*>(inter);
+  _mm_store_si128(out + 0, u0);
+  _mm_store_si128(out + 1, u1);
+  _mm_store_si128(out + 2, u2);
+  _mm_store_si128(out + 3, u3);
+  _mm_store_si128(out + 4, u4);
+  _mm_store_si128(out + 5, u5);
+  _mm_store_si128(out + 6, u6);
+  _mm_store_si128(out + 7, u7);
+}
+
+// Row stage of one intermediate row: fold around the middle, four-term dot
+// products with the group's matrix, one rounding, saturation to 16 bits.
+inline __m128i FwdRow(__m128i w, const int16_t (*table)[8]) {
+  const __m128i rev = _mm_shufflehi_epi16(w, _MM_SHUFFLE(0, 1, 2, 3));  // w0..w3 w7 w6 w5 w4
+  const __m128i upper = _mm_unpackhi_epi64(rev, rev);                   // w7 w6 w5 w4 (twice)
+  const __m128i s = _mm_adds_epi16(w, upper);   // low half: s_n = w_n (+) w_(7-n)
+  const __m128i d = _mm_subs_epi16(w, upper);   // low half: d_n = w_n (-) w_(7-n)
+  const __m128i sd = _mm_unpacklo_epi32(s, d);  // s0 s1 d0 d1 s2 s3 d2 d3
+  const __m128i x01 = _mm_shuffle_epi32(sd, _MM_SHUFFLE(1, 0, 1, 0));  // (s0 s1 d0 d1) x2
+  const __m128i x23 = _mm_shuffle_epi32(sd, _MM_SHUFFLE(3, 2, 3, 2));  // (s2 s3 d2 d3) x2
+  const __m128i* t = reinterpret_cast<const __m128i*>(table);
+  const __m128i round = _mm_set1_epi32(kDctFwdRowRound);
+  const __m128i acc03 = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(x01, _mm_load_si128(t + 0)),
+                                                    _mm_madd_epi16(x23, _mm_load_si128(t + 1))),
+                                      round);
+  const __m128i acc47 = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(x01, _mm_load_si128(t + 2)),
+                                                    _mm_madd_epi16(x23, _mm_load_si128(t + 3))),
+                                      round);
+  return _mm_packs_epi32(_mm_srai_epi32(acc03, kDctFwdRowShift),
+                         _mm_srai_epi32(acc47, kDctFwdRowShift));
+}
+
+}  // namespace
+
+void Dct8x8FwdCore(const int16_t* src, int16_t* dst) {
+  // The intermediate lives in the destination when it is 16-byte aligned and
+  // in an aligned scratch block otherwise; either way only the final
+  // coefficients reach an unaligned destination.
+  alignas(16) int16_t scratch[64];
+  const bool dstAligned = Aligned16(dst);
+  int16_t* inter = dstAligned ? dst : scratch;
+  FwdColumns(src, inter);
+  for (int32_t k = 0; k < 8; ++k) {
+    const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(inter + 8 * k));
+    const __m128i f = FwdRow(w, kFwdRowTable[kDctRowGroup[k]]);
+    __m128i* out = reinterpret_cast<__m128i*>(dst + 8 * k);
+    if (dstAligned) {
+      _mm_store_si128(out, f);
+    } else {
+      _mm_storeu_si128(out, f);
+    }
+  }
+}
+
+Status TZM_CALL Dct8x8Fwd(int16_t* block) { return DctEntry<Dct8x8FwdCore>(block); }
+
+}  // namespace sse2
+}  // namespace tzm

@@ -1,0 +1,152 @@
+// Inverse 8x8 DCT, SSE2 class: a table-driven row stage with pairwise
+// multiply-adds, two rows of one group per step, then the 16-bit column
+// stage on all eight columns at once. Equals the MMX and SSE classes on every
+// block.
+#include <emmintrin.h>
+
+#include "dct/dct.h"
+#include "frame/implementations.h"
+
+namespace tzm {
+namespace sse2 {
+namespace {
+
+// DctGroupMatrix reordered for four positions per multiply-add: per group,
+// (M[a][n], M[b][n]) for n = 0..3 and (a, b) = (0, 4), (2, 6), (1, 5), (3, 7).
+// Each vector is multiplied with the coefficient pair (Xa, Xb) repeated.
+// clang-format off
+alignas(16) const int16_t kInvRowTable[4][4][8] = {
+  {  // group 0
+    { 16384,  16384,  16384, -16384,  16384, -16384,  16384,  16384},  // v=0,4 n=0..3
+    { 21407,   8867,   8867, -21407,  -8867,  21407, -21407,  -8867},  // v=2,6 n=0..3
+    { 22725,  12873,  19266, -22725,  12873,   4520,   4520,  19266},  // v=1,5 n=0..3
+    { 19266,   4520,  -4520, -12873, -22725,  19266, -12873, -22725},  // v=3,7 n=0..3
+  },
+  {  // group 1
+    { 22725,  22725,  22725, -22725,  22725, -22725,  22725,  22725},  // v=0,4 n=0..3
+    { 29692,  12299,  12299, -29692, -12299,  29692, -29692, -12299},  // v=2,6 n=0..3
+    { 31521,  17855,  26722, -31521,  17855,   6270,   6270,  26722},  // v=1,5 n=0..3
+    { 26722,   6270,  -6270, -17855, -31521,  26722, -17855, -31521},  // v=3,7 n=0..3
+  },
+  {  // group 2
+    { 21407,  21407,  21407, -21407,  21407, -21407,  21407,  21407},  // v=0,4 n=0..3
+    { 27969,  11585,  11585, -27969, -11585,  27969, -27969, -11585},  // v=2,6 n=0..3
+    { 29692,  16819,  25172, -29692,  16819,   5906,   5906,  25172},  // v=1,5 n=0..3
+    { 25172,   5906,  -5906, -16819, -29692,  25172, -16819, -29692},  // v=3,7 n=0..3
+  },
+  {  // group 3
+    { 19266,  19266,  19266, -19266,  19266, -19266,  19266,  19266},  // v=0,4 n=0..3
+    { 25172,  10426,  10426, -25172, -10426,  25172, -25172, -10426},  // v=2,6 n=0..3
+    { 26722,  15137,  22654, -26722,  15137,   5315,   5315,  22654},  // v=1,5 n=0..3
+    { 22654,   5315,  -5315, -15137, -26722,  22654, -15137, -26722},  // v=3,7 n=0..3
+  },
+};
+// clang-format on
+
+inline bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15u) == 0; }
+
+inline __m128i LoadRow(const int16_t* p, bool aligned) {
+  const __m128i* v = reinterpret_cast<const __m128i*>(p);
+  return aligned ? _mm_load_si128(v) : _mm_loadu_si128(v);
+}
+
+// Row stage of one coefficient row X0..X7 with its group's table t and bias:
+// w_n = sat16((a_n + b_n) >> 12), w_(7-n) = sat16((a_n - b_n) >> 12), a_n the
+// even frequencies' dot product plus the bias, b_n the odd frequencies'.
+inline __m128i InvRow(__m128i x, const __m128i* t, int32_t bias) {
+  const __m128i pairs = _mm_unpacklo_epi16(x, _mm_unpackhi_epi64(x, x));  // X0 X4 X1 X5 X2 X6 X3 X7
+  const __m128i x04 = _mm_shuffle_epi32(pairs, _MM_SHUFFLE(0, 0, 0, 0));
+  const __m128i x15 = _mm_shuffle_epi32(pairs, _MM_SHUFFLE(1, 1, 1, 1));
+  const __m128i x26 = _mm_shuffle_epi32(pairs, _MM_SHUFFLE(2, 2, 2, 2));
+  const __m128i x37 = _mm_shuffle_epi32(pairs, _MM_SHUFFLE(3, 3, 3, 3));
+  const __m128i a = _mm_add_epi32(
+      _mm_add_epi32(_mm_madd_epi16(x04, t[0]), _mm_madd_epi16(x26, t[1])), _mm_set1_epi32(bias));
+  const __m128i b = _mm_add_epi32(_mm_madd_epi16(x15, t[2]), _mm_madd_epi16(x37, t[3]));
+  const __m128i w = _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(a, b), kDctInvRowShift),
+                                    _mm_srai_epi32(_mm_sub_epi32(a, b), kDctInvRowShift));
+  return _mm_shufflehi_epi16(w, _MM_SHUFFLE(0, 1, 2, 3));  // w4..w7 back in order
+}
+
+// Column stage of all eight columns from the aligned intermediate to dst.
+void InvColumns(const int16_t* inter, int16_t* dst, bool dstAligned) {
+  const __m128i* in = reinterpret_cast<const __m128i*>(inter);
+  const __m128i r0 = _mm_load_si128(in + 0), r1 = _mm_load_si128(in + 1);
+  const __m128i r2 = _mm_load_si128(in + 2), r3 = _mm_load_si128(in + 3);
+  const __m128i r4 = _mm_load_si128(in + 4), r5 = _mm_load_si128(in + 5);
+  const __m128i r6 = _mm_load_si128(in + 6), r7 = _mm_load_si128(in + 7);
+  const __m128i tan1 = _mm_set1_epi16(kDctTan1), tan2 = _mm_set1_epi16(kDctTan2);
+  const __m128i tan3m1 = _mm_set1_epi16(kDctTan3m1), cos4m1 = _mm_set1_epi16(kDctCos4m1);
+
+  // Odd part.
+  const __m128i t3 = _mm_adds_epi16(_mm_mulhi_epi16(r3, tan3m1), r3);  // ~ r3 tan(3pi/16)
+  const __m128i t5 = _mm_adds_epi16(_mm_mulhi_epi16(r5, tan3m1), r5);  // ~ r5 tan(3pi/16)
+  const __m128i bp = _mm_adds_epi16(t5, r3);
+  const __m128i bq = _mm_subs_epi16(r5, t3);
+  const __m128i bv = _mm_adds_epi16(_mm_mulhi_epi16(r7, tan1), r1);
+  const __m128i bu = _mm_subs_epi16(_mm_mulhi_epi16(r1, tan1), r7);
+  const __m128i b0 = _mm_adds_epi16(bv, bp);
+  const __m128i b3 = _mm_adds_epi16(bu, bq);
+  const __m128i g1 = _mm_subs_epi16(bv, bp);
+  const __m128i h1 = _mm_subs_epi16(bu, bq);
+  const __m128i s = _mm_adds_epi16(g1, h1);
+  const __m128i b1 = _mm_adds_epi16(s, _mm_mulhi_epi16(s, cos4m1));  // ~ s cos(4pi/16)
+  const __m128i e = _mm_subs_epi16(g1, h1);
+  const __m128i b2 = _mm_adds_epi16(_mm_mulhi_epi16(e, cos4m1), e);  // ~ e cos(4pi/16)
+
+  // Even part.
+  const __m128i ee = _mm_adds_epi16(_mm_mulhi_epi16(r6, tan2), r2);
+  const __m128i eg = _mm_subs_epi16(_mm_mulhi_epi16(r2, tan2), r6);
+  const __m128i tp = _mm_adds_epi16(r4, r0);
+  const __m128i tm = _mm_subs_epi16(r0, r4);
+  const __m128i a0 = _mm_adds_epi16(tp, ee);
+  const __m128i a3 = _mm_subs_epi16(tp, ee);
+  const __m128i a1 = _mm_adds_epi16(tm, eg);
+  const __m128i a2 = _mm_subs_epi16(tm, eg);
+
+  const __m128i out[8] = {
+      _mm_srai_epi16(_mm_adds_epi16(b0, a0), kDctInvColumnShift),
+      _mm_srai_epi16(_mm_adds_epi16(a1, b1), kDctInvColumnShift),
+      _mm_srai_epi16(_mm_adds_epi16(a2, b2), kDctInvColumnShift),
+      _mm_srai_epi16(_mm_adds_epi16(b3, a3), kDctInvColumnShift),
+      _mm_srai_epi16(_mm_subs_epi16(a3, b3), kDctInvColumnShift),
+      _mm_srai_epi16(_mm_subs_epi16(a2, b2), kDctInvColumnShift),
+      _mm_srai_epi16(_mm_subs_epi16(a1, b1), kDctInvColumnShift),
+      _mm_srai_epi16(_mm_subs_epi16(a0, b0), kDctInvColumnShift),
+  };
+  __m128i* o = reinterpret_cast<__m128i*>(dst);
+  if (dstAligned) {
+    for (int32_t y = 0; y < 8; ++y) _mm_store_si128(o + y, out[y]);
+  } else {
+    for (int32_t y = 0; y < 8; ++y) _mm_storeu_si128(o + y, out[y]);
+  }
+}
+
+// The two rows of each group, handled together with one set of table vectors.
+constexpr int32_t kGroupRows[4][2] = {{0, 4}, {1, 7}, {2, 6}, {3, 5}};
+
+}  // namespace
+
+void Dct8x8InvCore(const int16_t* src, int16_t* dst) {
+  // The intermediate lives in the destination when it is 16-byte aligned and
+  // in an aligned scratch block otherwise.
+  alignas(16) int16_t scratch[64];
+  const bool srcAligned = Aligned16(src);
+  const bool dstAligned = Aligned16(dst);
+  int16_t* inter = dstAligned ? dst : scratch;
+  for (int32_t g = 0; g < 4; ++g) {
+    const __m128i* t = reinterpret_cast<const __m128i*>(kInvRowTable[g]);
+    const int32_t ra = kGroupRows[g][0], rb = kGroupRows[g][1];
+    const __m128i xa = LoadRow(src + 8 * ra, srcAligned);
+    const __m128i xb = LoadRow(src + 8 * rb, srcAligned);
+    const __m128i wa = InvRow(xa, t, DctInvRowBias[ra]);
+    const __m128i wb = InvRow(xb, t, DctInvRowBias[rb]);
+    _mm_store_si128(reinterpret_cast<__m128i*>(inter + 8 * ra), wa);
+    _mm_store_si128(reinterpret_cast<__m128i*>(inter + 8 * rb), wb);
+  }
+  InvColumns(inter, dst, dstAligned);
+}
+
+Status TZM_CALL Dct8x8Inv(int16_t* block) { return DctEntry<Dct8x8InvCore>(block); }
+
+}  // namespace sse2
+}  // namespace tzm

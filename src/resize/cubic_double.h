@@ -1,0 +1,73 @@
+// The double-precision cubic passes (generic class; the MMX class computes
+// exactly the same). The Lagrange cubic through taps -1, 0, 1, 2 in forward-
+// difference form, every operation in double in the order written.
+//
+// Internal linkage: each including file gets its own copy, built with its
+// class's flags.
+#ifndef TZM_RESIZE_CUBIC_DOUBLE_H
+#define TZM_RESIZE_CUBIC_DOUBLE_H
+
+#include "resize/resize.h"
+
+namespace tzm {
+
+// 1/3 rounded to the nearest float (bits 0x3EAAAAAB), used at its exact
+// value 0.3333333432674407958984375, not the double 1/3.
+static constexpr double kCubicThird = static_cast<double>(0.333333343f);
+
+struct CubicCoefficients {
+  double c1, c2, c3;
+};
+
+static inline CubicCoefficients CubicCoefficientsOf(float t) {
+  const double td = t;
+  CubicCoefficients k;
+  k.c1 = 1.0 + td;
+  k.c2 = (td * k.c1) * 0.5;
+  k.c3 = ((td - 1.0) * k.c2) * kCubicThird;
+  return k;
+}
+
+static inline void CubicHorizontalDouble(const uint8_t* srcRow, int32_t dstWidth,
+                                         int32_t nChannels, const ResizeOffset* colOffsets,
+                                         const float* xWeights, float* out) {
+  for (int32_t x = 0; x < dstWidth; ++x) {
+    const CubicCoefficients k = CubicCoefficientsOf(xWeights[x]);
+    const uint8_t* tap0 = srcRow + colOffsets[x];
+    float* o = out + 3 * static_cast<intptr_t>(x);
+    for (int32_t c = 0; c < 3; ++c) {
+      const int32_t p0 = tap0[c - nChannels];
+      const int32_t p1 = tap0[c];
+      const int32_t p2 = tap0[c + nChannels];
+      const int32_t p3 = tap0[c + 2 * nChannels];
+      const int32_t d1 = p1 - p0;
+      const int32_t d2 = (p2 - p1) - d1;
+      const int32_t d3 = ((p1 - 2 * p2) + p3) - d2;
+      const double v = ((static_cast<double>(p0) + k.c1 * d1) + k.c2 * d2) + k.c3 * d3;
+      o[c] = static_cast<float>(v);
+    }
+  }
+}
+
+static inline void CubicVerticalDouble(uint8_t* dstRow, int32_t sampleCount, float t,
+                                       const float* row0, const float* row1, const float* row2,
+                                       const float* row3) {
+  const CubicCoefficients k = CubicCoefficientsOf(t);
+  for (int32_t i = 0; i < sampleCount; ++i) {
+    const double r0 = row0[i];
+    const double r1 = row1[i];
+    const double r2 = row2[i];
+    const double r3 = row3[i];
+    const double d1 = r1 - r0;
+    const double d2 = (r2 - r1) - d1;
+    const double d3 = (((r3 - r2) - r2) + r1) - d2;
+    // 1e-7 lifts results a hair below a whole number; the byte is truncated.
+    const double s = (((r0 + k.c1 * d1) + k.c2 * d2) + k.c3 * d3) + 1e-7;
+    const int32_t v = TruncToInt32(s);
+    dstRow[i] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+  }
+}
+
+}  // namespace tzm
+
+#endif  // TZM_RESIZE_CUBIC_DOUBLE_H

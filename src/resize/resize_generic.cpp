@@ -1,0 +1,21 @@
+// The generic class's resize: the shared entry with the generic row functions.
+#include "frame/implementations.h"
+#include "resize/resize.h"
+
+namespace tzm {
+namespace generic {
+
+namespace {
+// Super-sampling rows are added with the super-sampling resize.
+const ResizeClassRows kRows = {ResizeLinearRows, ResizeCubicRows, nullptr};
+}  // namespace
+
+Status TZM_CALL Resize(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
+                       uint8_t* dst, int32_t dstStep, ImageSize dstRoiSize, double xFactor,
+                       double yFactor, int32_t interpolation) {
+  return ResizeEntry(kRows, src, srcSize, srcStep, srcRoi, dst, dstStep, dstRoiSize, xFactor,
+                     yFactor, interpolation);
+}
+
+}  // namespace generic
+}  // namespace tzm

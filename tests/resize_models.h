@@ -1,0 +1,205 @@
+// Plain scalar models of the resize, written out from the rules without the
+// library's tables or row driving: the destination of every call is computed
+// pixel by pixel from the source. The suites compare each class against them.
+#ifndef TZM_TESTS_RESIZE_MODELS_H
+#define TZM_TESTS_RESIZE_MODELS_H
+
+#include <math.h>
+#include <stdint.h>
+
+#include <vector>
+
+#include "tzm/tzm.h"
+
+namespace tzm_model {
+
+// ---- Linear arithmetic of one sample -------------------------------------
+
+// Horizontal pass: Q14 pair times two 8-bit samples, to six fractional bits.
+// The generic class rounds (+ 2^7); the MMX, SSE and SSE2 classes truncate.
+static inline int32_t LinearHorizontalRound(int32_t left, int32_t right, int32_t w0, int32_t w1) {
+  return (left * w0 + right * w1 + 128) >> 8;
+}
+static inline int32_t LinearHorizontalTrunc(int32_t left, int32_t right, int32_t w0, int32_t w1) {
+  return (left * w0 + right * w1) >> 8;
+}
+
+// Vertical pass: two Q6 intermediates and the Q14 weight of the lower one.
+// The generic class rounds (+ 2^19); the other classes truncate.
+static inline int32_t LinearVerticalRound(int32_t upper, int32_t lower, int32_t w) {
+  return (upper * (16384 - w) + lower * w + 524288) >> 20;
+}
+static inline int32_t LinearVerticalTrunc(int32_t upper, int32_t lower, int32_t w) {
+  return (upper * (16384 - w) + lower * w) >> 20;
+}
+
+// ---- Cubic arithmetic in double precision (generic and MMX classes) -----
+
+static inline void CubicCoefficientsDouble(float t, double* c1, double* c2, double* c3) {
+  const double k = 0.3333333432674407958984375;  // the float nearest 1/3, exactly
+  const double td = t;
+  *c1 = 1.0 + td;
+  *c2 = (td * *c1) * 0.5;
+  *c3 = ((td - 1.0) * *c2) * k;
+}
+
+static inline float CubicHorizontalDouble(int32_t p0, int32_t p1, int32_t p2, int32_t p3,
+                                          float t) {
+  double c1, c2, c3;
+  CubicCoefficientsDouble(t, &c1, &c2, &c3);
+  const int32_t d1 = p1 - p0;
+  const int32_t d2 = (p2 - p1) - d1;
+  const int32_t d3 = ((p1 - 2 * p2) + p3) - d2;
+  return static_cast<float>(((p0 + c1 * d1) + c2 * d2) + c3 * d3);
+}
+
+static inline uint8_t CubicVerticalDouble(float f0, float f1, float f2, float f3, float t) {
+  double c1, c2, c3;
+  CubicCoefficientsDouble(t, &c1, &c2, &c3);
+  const double r0 = f0, r1 = f1, r2 = f2, r3 = f3;
+  const double d1 = r1 - r0;
+  const double d2 = (r2 - r1) - d1;
+  const double d3 = (((r3 - r2) - r2) + r1) - d2;
+  const double s = (((r0 + c1 * d1) + c2 * d2) + c3 * d3) + 1e-7;
+  const double v = trunc(s);
+  return static_cast<uint8_t>(v < 0.0 ? 0.0 : v > 255.0 ? 255.0 : v);
+}
+
+// ---- Geometry --------------------------------------------------------------
+
+// One destination index along an axis: the source index of the first tap
+// (relative to the ROI), and the weight: Q14 of the second member (linear)
+// or t (cubic).
+struct AxisEntry {
+  int64_t index;
+  int32_t q14;
+  float t;
+};
+
+// Destination length used: trunc(n x factor + 1e-7), at least 1, at most the
+// requested length.
+static inline int32_t ScaledLength(int32_t n, double factor, int32_t requested) {
+  const double t = trunc(static_cast<double>(n) * factor + 1e-7);
+  if (t < requested) return t > 1.0 ? static_cast<int32_t>(t) : 1;
+  return requested;
+}
+
+// The entries of one axis for the method (after the downgrade). `origin` is
+// the ROI's first index in the image, `imageLength` the image's length.
+static inline std::vector<AxisEntry> AxisEntries(int32_t method, int32_t n, double factor,
+                                                 int32_t count, int32_t origin,
+                                                 int32_t imageLength) {
+  const double p = n * factor;
+  const double corner = p <= 1.0 ? 0.0 : (n - 1) * (1.0 / (p + -1.0));
+  double start = 0.0, inc = corner;
+  if (method == InterpNearest) {
+    const double r = factor >= 1.0 ? factor : 1.0 / factor;
+    if (r - trunc(r) == 0.0) {
+      inc = 1.0 / factor;
+    } else {
+      start = 0.5;
+    }
+  }
+  std::vector<AxisEntry> entries(count);
+  double pos = start;
+  const int64_t last = static_cast<int64_t>(imageLength) - 1 - origin;
+  for (int32_t i = 0; i < count; ++i, pos += inc) {
+    int64_t j = static_cast<int64_t>(trunc(pos + 1e-7));
+    AxisEntry e = {j, 0, 0.0f};
+    if (method == InterpLinear) {
+      if (j == last) {
+        e.index = j - 1;
+        e.q14 = 0x4000;
+      } else {
+        e.q14 = static_cast<int32_t>(trunc((pos - j) * 16384.0 + 1e-7));
+      }
+    } else if (method == InterpCubic) {
+      if (j + origin == imageLength - 1) {
+        e.index = j - 2;
+        e.t = 2.0f;
+      } else {
+        if (j + origin == 0) {
+          j = j + 1;
+        } else if (j + origin == imageLength - 2) {
+          j = j - 1;
+        }
+        e.index = j;
+        e.t = static_cast<float>(pos - j);
+      }
+    }
+    entries[i] = e;
+  }
+  return entries;
+}
+
+// ---- Whole resize ------------------------------------------------------------
+
+enum class LinearRounding { kRound, kTrunc };
+
+struct Image {
+  const uint8_t* data;  // first byte of the image
+  int32_t width, height, step;
+};
+
+// The destination (dw' x dh' pixels, rows of 3 x dw' bytes) of a resize with
+// a valid argument set; `interpolation` is 1, 2 or 4.
+static inline std::vector<uint8_t> Resize(const Image& src, ImageRect roi, ImageSize dstRoi,
+                                          double xFactor, double yFactor, int32_t interpolation,
+                                          LinearRounding rounding, int32_t* dwOut,
+                                          int32_t* dhOut) {
+  int32_t method = interpolation;
+  if (src.width < 2 || src.height < 2) method = InterpNearest;
+  if ((src.width < 4 || src.height < 4) && method == InterpCubic) method = InterpLinear;
+  const int32_t w = static_cast<int64_t>(roi.x) + roi.width > src.width ? src.width - roi.x
+                                                                         : roi.width;
+  const int32_t h = static_cast<int64_t>(roi.y) + roi.height > src.height ? src.height - roi.y
+                                                                           : roi.height;
+  const int32_t dw = ScaledLength(w, xFactor, dstRoi.width);
+  const int32_t dh = ScaledLength(h, yFactor, dstRoi.height);
+  *dwOut = dw;
+  *dhOut = dh;
+  const std::vector<AxisEntry> cols = AxisEntries(method, w, xFactor, dw, roi.x, src.width);
+  const std::vector<AxisEntry> rows = AxisEntries(method, h, yFactor, dh, roi.y, src.height);
+  // Sample of channel ch at (row, column) relative to the ROI origin.
+  auto at = [&](int64_t r, int64_t c, int32_t ch) -> int32_t {
+    return src.data[(roi.y + r) * src.step + (roi.x + c) * 3 + ch];
+  };
+  std::vector<uint8_t> out(static_cast<size_t>(3) * dw * dh);
+  for (int32_t i = 0; i < dh; ++i) {
+    const AxisEntry& ry = rows[i];
+    for (int32_t k = 0; k < dw; ++k) {
+      const AxisEntry& cx = cols[k];
+      for (int32_t ch = 0; ch < 3; ++ch) {
+        int32_t v;
+        if (method == InterpNearest) {
+          v = at(ry.index, cx.index, ch);
+        } else if (method == InterpLinear) {
+          const int32_t w1 = cx.q14, w0 = 0x4000 - w1;
+          int32_t hv[2];
+          for (int32_t m = 0; m < 2; ++m) {
+            const int32_t left = at(ry.index + m, cx.index, ch);
+            const int32_t right = at(ry.index + m, cx.index + 1, ch);
+            hv[m] = rounding == LinearRounding::kRound ? LinearHorizontalRound(left, right, w0, w1)
+                                                       : LinearHorizontalTrunc(left, right, w0, w1);
+          }
+          v = rounding == LinearRounding::kRound ? LinearVerticalRound(hv[0], hv[1], ry.q14)
+                                                 : LinearVerticalTrunc(hv[0], hv[1], ry.q14);
+        } else {
+          float hv[4];
+          for (int32_t m = 0; m < 4; ++m) {
+            const int64_t r = ry.index - 1 + m;
+            hv[m] = CubicHorizontalDouble(at(r, cx.index - 1, ch), at(r, cx.index, ch),
+                                          at(r, cx.index + 1, ch), at(r, cx.index + 2, ch), cx.t);
+          }
+          v = CubicVerticalDouble(hv[0], hv[1], hv[2], hv[3], ry.t);
+        }
+        out[(static_cast<size_t>(i) * dw + k) * 3 + ch] = static_cast<uint8_t>(v);
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace tzm_model
+
+#endif  // TZM_TESTS_RESIZE_MODELS_H
