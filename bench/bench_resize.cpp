@@ -3,6 +3,8 @@
 // factors are the ratios of the sizes.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "bench_support.h"
 #include "benchmarks.h"
 #include "tzm/tzm.h"
@@ -25,9 +27,10 @@ void ResizeBenchmark(benchmark::State& state, tzm::CpuClass cpuClass, ResizeCase
   const ImageSize dstSize = {c.dstWidth, c.dstHeight};
   const double xFactor = c.XFactor();
   const double yFactor = c.YFactor();
-  if (tzmiResize_8u_C3R(src.bytes.data(), srcSize, src.step, srcRoi, dst.data(), dstStep, dstSize,
-                        xFactor, yFactor, interpolation) != StatusOk) {
-    state.SkipWithError("the resize failed");
+  const Status first = tzmiResize_8u_C3R(src.bytes.data(), srcSize, src.step, srcRoi, dst.data(),
+                                         dstStep, dstSize, xFactor, yFactor, interpolation);
+  if (first != StatusOk) {
+    state.SkipWithError(("the resize returned status " + std::to_string(first)).c_str());
     return;
   }
   for (auto _ : state) {
