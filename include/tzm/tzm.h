@@ -80,7 +80,9 @@ TZM_API Status TZM_CALL tzmiDCT8x8Inv_16s_C1I(int16_t* block);
  * src/srcStep: the whole source image and its row stride in bytes;
  * srcSize: its size; srcRoi: the region to resize (cropped to the image);
  * dst/dstStep/dstRoiSize: the destination region, written from dst;
- * xFactor, yFactor: scale factors; interpolation: one of the Interp codes. */
+ * xFactor, yFactor: scale factors; interpolation: one of the Interp codes.
+ * The whole source image must be readable (pixels next to the ROI are read);
+ * the destination written is dstRoiSize cut to the scaled ROI. */
 TZM_API Status TZM_CALL tzmiResize_8u_C3R(const uint8_t* src, ImageSize srcSize, int32_t srcStep,
                                           ImageRect srcRoi, uint8_t* dst, int32_t dstStep,
                                           ImageSize dstRoiSize, double xFactor, double yFactor,

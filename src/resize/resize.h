@@ -68,11 +68,13 @@ using ResizeCubicRowsFn = void (*)(const uint8_t* srcRoiOrigin, uint8_t* dst, in
                                    int32_t layout);
 
 // Returns 1 when the accumulation row could be obtained (and the destination
-// was written), 0 otherwise (nothing written).
+// was written), 0 otherwise (nothing written). srcRows is the height of the
+// cropped ROI: a footprint that reaches below it counts the ROI's last row
+// again instead of reading past it.
 using ResizeSuperRowsFn = int32_t (*)(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,
-                                      int32_t dstStep, int32_t accColumns, int32_t dstWidth,
-                                      int32_t dstHeight, double sx, double sy, double area,
-                                      int32_t nChannels, int32_t superMode);
+                                      int32_t dstStep, int32_t accColumns, int32_t srcRows,
+                                      int32_t dstWidth, int32_t dstHeight, double sx, double sy,
+                                      double area, int32_t nChannels, int32_t superMode);
 
 // The row functions of one processor class.
 struct ResizeClassRows {
@@ -117,9 +119,9 @@ Status ResizeEntry(const ResizeClassRows& rows, const uint8_t* src, ImageSize sr
   void CubicVerticalPass(uint8_t* dstRow, int32_t sampleCount, float t, const float* row0,     \
                          const float* row1, const float* row2, const float* row3);             \
   int32_t ResizeSuperRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,          \
-                          int32_t dstStep, int32_t accColumns, int32_t dstWidth,               \
-                          int32_t dstHeight, double sx, double sy, double area,                \
-                          int32_t nChannels, int32_t superMode);                               \
+                          int32_t dstStep, int32_t accColumns, int32_t srcRows,                \
+                          int32_t dstWidth, int32_t dstHeight, double sx, double sy,           \
+                          double area, int32_t nChannels, int32_t superMode);                  \
   }
 
 TZM_DECLARE_RESIZE_ROWS(generic)

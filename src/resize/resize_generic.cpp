@@ -6,8 +6,7 @@ namespace tzm {
 namespace generic {
 
 namespace {
-// Super-sampling rows are added with the super-sampling resize.
-const ResizeClassRows kRows = {ResizeLinearRows, ResizeCubicRows, nullptr};
+const ResizeClassRows kRows = {ResizeLinearRows, ResizeCubicRows, ResizeSuperRows};
 }  // namespace
 
 Status TZM_CALL Resize(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,

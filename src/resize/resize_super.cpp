@@ -1,16 +1,52 @@
-// Super-sampling resize: placeholder until the area-averaging rows exist. No
-// class passes super-sampling rows yet, so the entry never comes here; should
-// it, the call is validated and the method refused.
+// Super-sampling resize: validation, cropping and the values derived from
+// the factors, then the whole destination through one class's rows.
+#include <math.h>
+
 #include "resize/resize.h"
 
 namespace tzm {
 
-Status ResizeSuper(ResizeSuperRowsFn /*superRows*/, const uint8_t* src, ImageSize srcSize,
+namespace {
+
+// The widest and tallest footprint (in source columns or rows) handled: up
+// to 2^24 the per-column mode-0 sums of 8-bit samples fit 32 bits and the
+// unit counts fit int32 with room to spare.
+constexpr double kSuperMaxFootprint = 16777216.0;
+
+constexpr int32_t kSuperChannels = 3;
+
+}  // namespace
+
+Status ResizeSuper(ResizeSuperRowsFn superRows, const uint8_t* src, ImageSize srcSize,
                    int32_t srcStep, ImageRect srcRoi, uint8_t* dst, int32_t dstStep,
                    ImageSize dstRoiSize, double xFactor, double yFactor) {
-  const Status valid = ResizeValidate(src, srcSize, srcStep, srcRoi, dst, dstStep, dstRoiSize,
-                                      xFactor, yFactor);
-  return valid != StatusOk ? valid : StatusBadInterpolation;
+  const Status status =
+      ResizeValidate(src, srcSize, srcStep, srcRoi, dst, dstStep, dstRoiSize, xFactor, yFactor);
+  if (status != StatusOk) return status;
+  const ResizeGeometry g = ResizeCrop(src, srcSize, srcStep, srcRoi, dstRoiSize, xFactor, yFactor);
+
+  const double sx = 1.0 / xFactor;
+  const double sy = 1.0 / yFactor;
+  const double area = xFactor * yFactor;
+  // A factor so small that one destination pixel covers more than 2^24
+  // source columns or rows is not supported.
+  if (!(sx <= kSuperMaxFootprint) || !(sy <= kSuperMaxFootprint)) return StatusBadFactor;
+
+  // Columns to accumulate: one footprint more than the destination needs,
+  // never more than the ROI has. Formed in 64 bits: the saturated product
+  // plus one must not overflow.
+  const double span = sx * static_cast<double>(static_cast<int64_t>(g.dstWidth) + 1);
+  int64_t accColumns = static_cast<int64_t>(TruncToInt32(span)) + 1;
+  if (accColumns > g.roiWidth) accColumns = g.roiWidth;
+
+  const int32_t superMode = 2 * (sx - trunc(sx) != 0.0 ? 1 : 0) + (sy - trunc(sy) != 0.0 ? 1 : 0);
+
+  if (superRows(g.srcRoiOrigin, dst, srcStep, dstStep, static_cast<int32_t>(accColumns),
+                g.roiHeight, g.dstWidth, g.dstHeight, sx, sy, area, kSuperChannels,
+                superMode) == 0) {
+    return StatusNoMemory;
+  }
+  return StatusOk;
 }
 
 }  // namespace tzm

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs tzm from an existing build tree into a temporary prefix and builds
+# the example against it with CMake (shared and static library) and with
+# pkg-config (shared library), then runs the three programs.
+# Usage: examples/check-install.sh [BUILD_DIR]   (default: build)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "${1:-$root/build}" && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+echo "-- example through find_package(ZandorexTZM)"
+cmake -S "$root/examples" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$work/cmake-build" >/dev/null
+"$work/cmake-build/yuv_pixel"
+"$work/cmake-build/yuv_pixel_static"
+
+echo "-- example through pkg-config zandorextzm"
+pcdir="$(dirname "$(find "$prefix" -name zandorextzm.pc | head -n 1)")"
+export PKG_CONFIG_PATH="$pcdir${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
+libdir="$(pkg-config --variable=libdir zandorextzm)"
+# shellcheck disable=SC2046  # the flags are meant to split into words
+cc -o "$work/yuv_pixel_pc" "$root/examples/yuv_pixel.c" $(pkg-config --cflags --libs zandorextzm)
+LD_LIBRARY_PATH="$libdir" "$work/yuv_pixel_pc"
+echo "install check passed"

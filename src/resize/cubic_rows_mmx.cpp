@@ -1,0 +1,31 @@
+// Cubic rows, MMX class: the double-precision passes of the generic class
+// (the same shared code), so the output equals the generic class bit for bit.
+// No MMX instruction is involved.
+#include "resize/cubic_double.h"
+#include "resize/cubic_rows_driver.h"
+
+namespace tzm {
+namespace mmx {
+
+void CubicHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, int32_t nChannels,
+                         const ResizeOffset* colOffsets, const float* xWeights, float* out) {
+  CubicHorizontalDouble(srcRow, dstWidth, nChannels, colOffsets, xWeights, out);
+}
+
+void CubicVerticalPass(uint8_t* dstRow, int32_t sampleCount, float t, const float* row0,
+                       const float* row1, const float* row2, const float* row3) {
+  CubicVerticalDouble(dstRow, sampleCount, t, row0, row1, row2, row3);
+}
+
+void ResizeCubicRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
+                     int32_t dstWidth, int32_t dstHeight, const ResizeOffset* rowOffsets,
+                     const ResizeOffset* colOffsets, const float* yWeights, const float* xWeights,
+                     float* bufA, float* bufB, float* bufC, float* bufD, int32_t nChannels,
+                     int32_t /*layout*/) {
+  DriveCubicRows(&CubicHorizontalPass, &CubicVerticalPass, srcRoiOrigin, dst, srcStep, dstStep,
+                 dstWidth, dstHeight, rowOffsets, colOffsets, yWeights, xWeights, bufA, bufB, bufC,
+                 bufD, nChannels);
+}
+
+}  // namespace mmx
+}  // namespace tzm

@@ -1,0 +1,393 @@
+// The super-sampling rows, shared by every class: for each destination row
+// the source rows of its footprint are accumulated into one row of
+// per-column sums (vertical pass), that row is reduced into destination
+// pixels (horizontal pass), and each pixel's sums are scaled by the area and
+// stored.
+//
+// Which rows and columns a footprint takes, and with which weights, is
+// decided here in double precision for every class alike; a class supplies
+// only the arithmetic that differs (how whole rows are added, how a pixel's
+// running sums are kept) through an Ops type with static members:
+//
+//   AddRowsU32(acc, row, step, count, samples)   count whole rows, mode 0
+//   AddRowsF32(acc, row, step, count, samples)   count whole rows, float accumulators
+//   AddRowWeightedF32(acc, row, weight, samples) acc := float(p x weight + acc)
+//   PixelSum                                     the running sums of one pixel
+//   SumZero(sum), SumAddColumn(sum, column), SumAddColumnWeighted(sum, column, weight),
+//   SumStore(sum, out[3])
+//
+// Footprints that reach past the ROI (a ROI narrower or shorter than one
+// footprint, or the 1e-7 tolerance of the destination size) never read past
+// it: a source row at or below the ROI's last row is read as that last row,
+// and an accumulator column at or beyond the accumulated width B as column
+// B - 1. The missing part is thus filled with the nearest row or column
+// inside the ROI, with the weight it would have had, so such a pixel is
+// still a weighted mean of ROI pixels. Runs of missing whole rows or
+// columns are added as one row or column weighted by their count (cost
+// bounded by the ROI, whatever the footprint).
+//
+// Everything here has internal linkage: each class's file gets its own copy,
+// built with its own flags.
+#ifndef TZM_RESIZE_SUPER_ROWS_DRIVER_H
+#define TZM_RESIZE_SUPER_ROWS_DRIVER_H
+
+#include <math.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "resize/resize.h"
+
+namespace tzm {
+
+// Channels per pixel: the resize handles three interleaved channels.
+constexpr int32_t kSuperChannels = 3;
+
+// The threshold below which a leading or trailing fraction of a row or
+// column is not added.
+constexpr double kSuperThreshold = 1e-7;
+
+// floor(value) as an integer. ResizeSuper keeps footprints within 2^24
+// units; the saturating conversion keeps anything else defined.
+static inline int32_t SuperFloor(double value) { return TruncToInt32(floor(value)); }
+
+// The real part of a run of `count` units starting at `first`: how many lie
+// before `limit`. The rest (count minus that) lie at or beyond it.
+static inline int64_t SuperInside(int64_t first, int64_t count, int64_t limit) {
+  if (count <= 0 || first >= limit) return 0;
+  return limit - first < count ? limit - first : count;
+}
+
+// ---- vertical pass, scalar arithmetic used by the classes that have no better
+
+// Mode 0: acc += p for `count` whole rows.
+static inline void SuperAddRowsU32Scalar(uint32_t* acc, const uint8_t* row, intptr_t step,
+                                         int32_t count, int32_t samples) {
+  for (int32_t r = 0; r < count; ++r, row += step) {
+    for (int32_t j = 0; j < samples; ++j) acc[j] += row[j];
+  }
+}
+
+// Mode 0, a row counted `times` times at once (the missing rows below the ROI).
+static inline void SuperAddRowTimesU32(uint32_t* acc, const uint8_t* row, uint32_t times,
+                                       int32_t samples) {
+  for (int32_t j = 0; j < samples; ++j) acc[j] += static_cast<uint32_t>(row[j]) * times;
+}
+
+// Float accumulators, whole row: the exact sum acc + p rounded once to float
+// (the double sum of a float and a byte is exact here).
+static inline void SuperAddRowsF32Scalar(float* acc, const uint8_t* row, intptr_t step,
+                                         int32_t count, int32_t samples) {
+  for (int32_t r = 0; r < count; ++r, row += step) {
+    for (int32_t j = 0; j < samples; ++j) {
+      const double sum = static_cast<double>(acc[j]) + static_cast<double>(row[j]);
+      acc[j] = static_cast<float>(sum);
+    }
+  }
+}
+
+// Float accumulators, weighted row: acc := float(p x weight + acc), product
+// and sum in double.
+static inline void SuperAddRowWeightedF32Scalar(float* acc, const uint8_t* row, double weight,
+                                                int32_t samples) {
+  for (int32_t j = 0; j < samples; ++j) {
+    const double product = static_cast<double>(row[j]) * weight;
+    const double sum = product + static_cast<double>(acc[j]);
+    acc[j] = static_cast<float>(sum);
+  }
+}
+
+// The scalar class arithmetic: whole rows as above, one double running sum
+// per channel rounded to float once per pixel. In an unnamed namespace, so
+// that each class file has its own copy.
+namespace {
+struct SuperScalarOps {
+  static void AddRowsU32(uint32_t* acc, const uint8_t* row, intptr_t step, int32_t count,
+                         int32_t samples) {
+    SuperAddRowsU32Scalar(acc, row, step, count, samples);
+  }
+  static void AddRowsF32(float* acc, const uint8_t* row, intptr_t step, int32_t count,
+                         int32_t samples) {
+    SuperAddRowsF32Scalar(acc, row, step, count, samples);
+  }
+  static void AddRowWeightedF32(float* acc, const uint8_t* row, double weight, int32_t samples) {
+    SuperAddRowWeightedF32Scalar(acc, row, weight, samples);
+  }
+
+  struct PixelSum {
+    double s[3];
+  };
+  static void SumZero(PixelSum& sum) { sum.s[0] = sum.s[1] = sum.s[2] = 0.0; }
+  static void SumAddColumn(PixelSum& sum, const float* column) {
+    for (int32_t ch = 0; ch < 3; ++ch) sum.s[ch] = sum.s[ch] + static_cast<double>(column[ch]);
+  }
+  static void SumAddColumnWeighted(PixelSum& sum, const float* column, double weight) {
+    for (int32_t ch = 0; ch < 3; ++ch) {
+      const double product = static_cast<double>(column[ch]) * weight;
+      sum.s[ch] = sum.s[ch] + product;
+    }
+  }
+  static void SumStore(const PixelSum& sum, float* out) {
+    for (int32_t ch = 0; ch < 3; ++ch) out[ch] = static_cast<float>(sum.s[ch]);
+  }
+};
+}  // namespace
+
+// ---- the per-call state and the row cursor
+
+struct SuperCall {
+  const uint8_t* origin;  // first byte of the ROI's top-left pixel
+  intptr_t srcStep;
+  int32_t srcRows;     // h': rows of the cropped ROI
+  int32_t accColumns;  // B
+  int32_t samples;     // 3 B
+  double sx, sy, area;
+  int32_t kx, ky;  // floor(Sx), floor(Sy)
+  double k0, j0;   // Sx - kx, Sy - ky
+};
+
+// Source row r of the ROI, the last one for every r past it.
+static inline const uint8_t* SuperRow(const SuperCall& c, int64_t r) {
+  const int64_t clamped = r < c.srcRows ? r : c.srcRows - 1;
+  return c.origin + static_cast<intptr_t>(clamped) * c.srcStep;
+}
+
+// Adds the `count` whole rows starting at row `first`.
+template <class Ops>
+static void SuperAddWholeRowsU32(const SuperCall& c, uint32_t* acc, int64_t first, int32_t count) {
+  const int64_t inside = SuperInside(first, count, c.srcRows);
+  if (inside > 0) {
+    Ops::AddRowsU32(acc, SuperRow(c, first), c.srcStep, static_cast<int32_t>(inside), c.samples);
+  }
+  if (count - inside > 0) {
+    SuperAddRowTimesU32(acc, SuperRow(c, c.srcRows - 1), static_cast<uint32_t>(count - inside),
+                        c.samples);
+  }
+}
+
+template <class Ops>
+static void SuperAddWholeRowsF32(const SuperCall& c, float* acc, int64_t first, int32_t count) {
+  const int64_t inside = SuperInside(first, count, c.srcRows);
+  if (inside > 0) {
+    Ops::AddRowsF32(acc, SuperRow(c, first), c.srcStep, static_cast<int32_t>(inside), c.samples);
+  }
+  if (count - inside > 0) {
+    Ops::AddRowWeightedF32(acc, SuperRow(c, c.srcRows - 1), static_cast<double>(count - inside),
+                           c.samples);
+  }
+}
+
+// Vertical pass of destination row i into `acc` (cleared by the caller).
+// `cursor` and `j` carry the row cursor and the weight of its row from one
+// destination row to the next.
+template <class Ops>
+static void SuperVerticalPass(const SuperCall& c, int32_t superMode, void* acc, int32_t i,
+                              int64_t* cursor, double* j) {
+  if (superMode == 0) {
+    SuperAddWholeRowsU32<Ops>(c, static_cast<uint32_t*>(acc), *cursor, c.ky);
+    *cursor += c.ky;
+    return;
+  }
+  float* facc = static_cast<float*>(acc);
+  if (superMode == 2) {
+    SuperAddWholeRowsF32<Ops>(c, facc, *cursor, c.ky);
+    *cursor += c.ky;
+    return;
+  }
+  // Fractional rows (modes 1 and 3).
+  if (i == 0) {
+    SuperAddWholeRowsF32<Ops>(c, facc, *cursor, c.ky);
+    *cursor += c.ky;
+    Ops::AddRowWeightedF32(facc, SuperRow(c, *cursor), c.j0, c.samples);
+    *j = c.j0;
+    return;
+  }
+  const double d = 1.0 - *j;
+  const double x = c.sy - d;
+  const double n = floor(x + kSuperThreshold);
+  const double jNext = x - n;
+  const int32_t whole = TruncToInt32(n);
+  if (d > kSuperThreshold) {
+    Ops::AddRowWeightedF32(facc, SuperRow(c, *cursor), d, c.samples);
+    *cursor += 1;
+  }
+  // Otherwise the leftover sliver is skipped and the row under the cursor is
+  // the first of the whole rows.
+  if (whole > 0) {
+    SuperAddWholeRowsF32<Ops>(c, facc, *cursor, whole);
+    *cursor += whole;
+  }
+  *j = jNext;
+  if (jNext > kSuperThreshold) {
+    Ops::AddRowWeightedF32(facc, SuperRow(c, *cursor), jNext, c.samples);
+  }
+}
+
+// ---- horizontal pass
+
+// The output conversion: low 8 bits of trunc(s x area + 0.5). The sums are
+// weighted means times the footprint, so the value is within [0.5, 256).
+static inline uint8_t SuperOutputByte(double s, double area) {
+  const double scaled = s * area;
+  const double rounded = scaled + 0.5;
+  // The range test only keeps the conversion defined for any input.
+  const int32_t t =
+      rounded > -2147483649.0 && rounded < 2147483648.0 ? static_cast<int32_t>(rounded) : 0;
+  return static_cast<uint8_t>(static_cast<uint32_t>(t) & 0xFFu);
+}
+
+// Mode 0: integer sums of kx whole columns per pixel. The sum is kept in 64
+// bits; within 32 bits (every footprint of at most 2^32 / 255 pixels) it is
+// the same value as a 32-bit sum.
+static inline void SuperHorizontalU32(const SuperCall& c, const uint32_t* acc, uint8_t* dstRow,
+                                      int32_t dstWidth) {
+  const uint32_t* last = acc + 3 * static_cast<intptr_t>(c.accColumns - 1);
+  for (int32_t m = 0; m < dstWidth; ++m) {
+    const int64_t first = static_cast<int64_t>(m) * c.kx;
+    const int64_t inside = SuperInside(first, c.kx, c.accColumns);
+    const uint64_t missing = static_cast<uint64_t>(c.kx - inside);
+    uint64_t s0 = 0, s1 = 0, s2 = 0;
+    const uint32_t* col = acc + 3 * static_cast<intptr_t>(first < c.accColumns ? first : 0);
+    for (int64_t q = 0; q < inside; ++q, col += 3) {
+      s0 += col[0];
+      s1 += col[1];
+      s2 += col[2];
+    }
+    s0 += missing * last[0];
+    s1 += missing * last[1];
+    s2 += missing * last[2];
+    dstRow[3 * m + 0] = SuperOutputByte(static_cast<double>(s0), c.area);
+    dstRow[3 * m + 1] = SuperOutputByte(static_cast<double>(s1), c.area);
+    dstRow[3 * m + 2] = SuperOutputByte(static_cast<double>(s2), c.area);
+  }
+}
+
+// Adds the `count` whole columns starting at column `first` to the sum.
+template <class Ops>
+static void SuperAddWholeColumns(const SuperCall& c, const float* acc, typename Ops::PixelSum& sum,
+                                 int64_t first, int64_t count) {
+  const int64_t inside = SuperInside(first, count, c.accColumns);
+  const float* col = acc + 3 * static_cast<intptr_t>(first < c.accColumns ? first : 0);
+  for (int64_t q = 0; q < inside; ++q, col += 3) Ops::SumAddColumn(sum, col);
+  if (count - inside > 0) {
+    Ops::SumAddColumnWeighted(sum, acc + 3 * static_cast<intptr_t>(c.accColumns - 1),
+                              static_cast<double>(count - inside));
+  }
+}
+
+// Column q with a weight (the last accumulated column for q past it).
+template <class Ops>
+static void SuperAddColumnWeighted(const SuperCall& c, const float* acc,
+                                   typename Ops::PixelSum& sum, int64_t q, double weight) {
+  const int64_t col = q < c.accColumns ? q : c.accColumns - 1;
+  Ops::SumAddColumnWeighted(sum, acc + 3 * static_cast<intptr_t>(col), weight);
+}
+
+template <class Ops>
+static void SuperStorePixel(const SuperCall& c, const typename Ops::PixelSum& sum, uint8_t* pixel) {
+  float out[kSuperChannels];
+  Ops::SumStore(sum, out);
+  for (int32_t ch = 0; ch < kSuperChannels; ++ch) {
+    pixel[ch] = SuperOutputByte(static_cast<double>(out[ch]), c.area);
+  }
+}
+
+// Mode 1: kx whole columns per pixel, float accumulators.
+template <class Ops>
+static void SuperHorizontalWhole(const SuperCall& c, const float* acc, uint8_t* dstRow,
+                                 int32_t dstWidth) {
+  for (int32_t m = 0; m < dstWidth; ++m) {
+    typename Ops::PixelSum sum;
+    Ops::SumZero(sum);
+    SuperAddWholeColumns<Ops>(c, acc, sum, static_cast<int64_t>(m) * c.kx, c.kx);
+    SuperStorePixel<Ops>(c, sum, dstRow + 3 * static_cast<intptr_t>(m));
+  }
+}
+
+// Modes 2 and 3: fractional columns; q and k carry the column under the
+// footprint's right edge and its weight from one pixel to the next.
+template <class Ops>
+static void SuperHorizontalFractional(const SuperCall& c, const float* acc, uint8_t* dstRow,
+                                      int32_t dstWidth) {
+  typename Ops::PixelSum sum;
+  Ops::SumZero(sum);
+  SuperAddWholeColumns<Ops>(c, acc, sum, 0, c.kx);
+  SuperAddColumnWeighted<Ops>(c, acc, sum, c.kx, c.k0);
+  SuperStorePixel<Ops>(c, sum, dstRow);
+  double k = c.k0;
+  int64_t q = c.kx;
+  for (int32_t m = 1; m < dstWidth; ++m) {
+    const double d = 1.0 - k;
+    const double x = c.sx - d;
+    const double n = floor(x + kSuperThreshold);
+    const double kNext = x - n;
+    const int32_t whole = TruncToInt32(n);
+    const int64_t wholeCount = whole > 0 ? whole : 0;
+    Ops::SumZero(sum);
+    if (d > kSuperThreshold) {
+      SuperAddColumnWeighted<Ops>(c, acc, sum, q, d);
+      SuperAddWholeColumns<Ops>(c, acc, sum, q + 1, wholeCount);
+      q += wholeCount + 1;
+    } else {
+      // The leftover sliver is skipped; column q counts whole.
+      SuperAddWholeColumns<Ops>(c, acc, sum, q, wholeCount);
+      q += wholeCount;
+    }
+    // Past the accumulated width every column reads as the last one; q is
+    // kept there so that it cannot grow without bound.
+    if (q > c.accColumns) q = c.accColumns;
+    k = kNext;
+    if (k > kSuperThreshold) SuperAddColumnWeighted<Ops>(c, acc, sum, q, k);
+    SuperStorePixel<Ops>(c, sum, dstRow + 3 * static_cast<intptr_t>(m));
+  }
+}
+
+// ---- the whole destination
+
+template <class Ops>
+static int32_t DriveSuperRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,
+                              int32_t dstStep, int32_t accColumns, int32_t srcRows,
+                              int32_t dstWidth, int32_t dstHeight, double sx, double sy,
+                              double area, int32_t superMode) {
+  // One accumulator per column and channel, 32-bit integers or floats; the
+  // sample count must fit the 32-bit loop counters.
+  if (accColumns <= 0 || accColumns > INT32_MAX / kSuperChannels) return 0;
+  void* acc = ScratchAlloc(accColumns, kSuperChannels * 4);
+  if (acc == nullptr) return 0;
+  SuperCall c;
+  c.origin = srcRoiOrigin;
+  c.srcStep = srcStep;
+  c.srcRows = srcRows;
+  c.accColumns = accColumns;
+  c.samples = kSuperChannels * accColumns;
+  c.sx = sx;
+  c.sy = sy;
+  c.area = area;
+  c.kx = SuperFloor(sx);
+  c.ky = SuperFloor(sy);
+  c.k0 = sx - static_cast<double>(c.kx);
+  c.j0 = sy - static_cast<double>(c.ky);
+  const size_t accBytes = static_cast<size_t>(accColumns) * kSuperChannels * 4;
+
+  int64_t cursor = 0;
+  double j = 0.0;
+  for (int32_t i = 0; i < dstHeight; ++i) {
+    memset(acc, 0, accBytes);
+    SuperVerticalPass<Ops>(c, superMode, acc, i, &cursor, &j);
+    // The cursor only matters up to the ROI's last row; keep it bounded.
+    if (cursor > srcRows) cursor = srcRows;
+    uint8_t* dstRow = dst + static_cast<intptr_t>(i) * dstStep;
+    if (superMode == 0) {
+      SuperHorizontalU32(c, static_cast<const uint32_t*>(acc), dstRow, dstWidth);
+    } else if (superMode == 1) {
+      SuperHorizontalWhole<Ops>(c, static_cast<const float*>(acc), dstRow, dstWidth);
+    } else {
+      SuperHorizontalFractional<Ops>(c, static_cast<const float*>(acc), dstRow, dstWidth);
+    }
+  }
+  ScratchFree(acc);
+  return 1;
+}
+
+}  // namespace tzm
+
+#endif  // TZM_RESIZE_SUPER_ROWS_DRIVER_H

@@ -1,0 +1,154 @@
+// Super-sampling rows, SSE2 class: the SSE class's arithmetic (single-
+// precision row additions and running sums, weighted terms in double), with
+// SSE2 conversions and packed-double weighted terms, and mode-0 integer row
+// sums formed four pixels (twelve samples) at a time with 32-bit vector
+// additions. Identical to the SSE class in every mode and to the generic
+// class in mode 0.
+#include <emmintrin.h>
+#include <string.h>
+
+#include "resize/super_rows_driver.h"
+#include "resize/super_rows_sse.h"
+
+namespace tzm {
+namespace sse2 {
+namespace {
+
+// Mode 0: acc[j] += row[j] over `count` rows. Each group of four pixels keeps
+// its twelve sums in three registers over all the rows; the last one to
+// three pixels go one pixel at a time. acc is 16-byte aligned and a group
+// starts every 48 bytes.
+void AddRowsInt(uint32_t* acc, const uint8_t* row, intptr_t step, int32_t count, int32_t samples) {
+  const __m128i zero = _mm_setzero_si128();
+  int32_t j = 0;
+  for (; j + 12 <= samples; j += 12) {
+    __m128i* a = reinterpret_cast<__m128i*>(acc + j);
+    __m128i s0 = _mm_load_si128(a);
+    __m128i s1 = _mm_load_si128(a + 1);
+    __m128i s2 = _mm_load_si128(a + 2);
+    const uint8_t* p = row + j;
+    for (int32_t r = 0; r < count; ++r, p += step) {
+      int32_t tail;
+      memcpy(&tail, p + 8, 4);
+      const __m128i w8 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                           zero);                           // samples 0..7
+      const __m128i w4 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(tail), zero);  // samples 8..11
+      s0 = _mm_add_epi32(s0, _mm_unpacklo_epi16(w8, zero));
+      s1 = _mm_add_epi32(s1, _mm_unpackhi_epi16(w8, zero));
+      s2 = _mm_add_epi32(s2, _mm_unpacklo_epi16(w4, zero));
+    }
+    _mm_store_si128(a, s0);
+    _mm_store_si128(a + 1, s1);
+    _mm_store_si128(a + 2, s2);
+  }
+  for (; j < samples; j += 3) {
+    uint32_t c0 = acc[j], c1 = acc[j + 1], c2 = acc[j + 2];
+    const uint8_t* p = row + j;
+    for (int32_t r = 0; r < count; ++r, p += step) {
+      c0 += p[0];
+      c1 += p[1];
+      c2 += p[2];
+    }
+    acc[j] = c0;
+    acc[j + 1] = c1;
+    acc[j + 2] = c2;
+  }
+}
+
+// Four samples as 32-bit integers; reads exactly four bytes.
+static inline __m128i LoadFour(const uint8_t* p) {
+  int32_t word;
+  memcpy(&word, p, 4);
+  const __m128i zero = _mm_setzero_si128();
+  return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
+}
+
+// acc[j] := acc[j] + float(row[j]) for `count` rows; acc is 16-byte aligned.
+void AddRowsFloat(float* acc, const uint8_t* row, intptr_t step, int32_t count, int32_t samples) {
+  const __m128i zero = _mm_setzero_si128();
+  for (int32_t r = 0; r < count; ++r, row += step) {
+    int32_t j = 0;
+    for (; j + 16 <= samples; j += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
+      const __m128i lo = _mm_unpacklo_epi8(bytes, zero);
+      const __m128i hi = _mm_unpackhi_epi8(bytes, zero);
+      const __m128 f0 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, zero));
+      const __m128 f1 = _mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, zero));
+      const __m128 f2 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero));
+      const __m128 f3 = _mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero));
+      _mm_store_ps(acc + j, _mm_add_ps(_mm_load_ps(acc + j), f0));
+      _mm_store_ps(acc + j + 4, _mm_add_ps(_mm_load_ps(acc + j + 4), f1));
+      _mm_store_ps(acc + j + 8, _mm_add_ps(_mm_load_ps(acc + j + 8), f2));
+      _mm_store_ps(acc + j + 12, _mm_add_ps(_mm_load_ps(acc + j + 12), f3));
+    }
+    for (; j + 4 <= samples; j += 4) {
+      const __m128 f = _mm_cvtepi32_ps(LoadFour(row + j));
+      _mm_store_ps(acc + j, _mm_add_ps(_mm_load_ps(acc + j), f));
+    }
+    for (; j < samples; ++j) {
+      const __m128 f = _mm_cvtsi32_ss(_mm_setzero_ps(), row[j]);
+      _mm_store_ss(acc + j, _mm_add_ss(_mm_load_ss(acc + j), f));
+    }
+  }
+}
+
+// acc := float(p x weight + acc), product and sum in double, two samples per
+// packed-double operation.
+void AddRowWeightedFloat(float* acc, const uint8_t* row, double weight, int32_t samples) {
+  const __m128d w = _mm_set1_pd(weight);
+  int32_t j = 0;
+  for (; j + 4 <= samples; j += 4) {
+    const __m128i p = LoadFour(row + j);
+    const __m128 a = _mm_load_ps(acc + j);
+    const __m128d p01 = _mm_cvtepi32_pd(p);
+    const __m128d p23 = _mm_cvtepi32_pd(_mm_srli_si128(p, 8));
+    const __m128d s01 = _mm_add_pd(_mm_mul_pd(p01, w), _mm_cvtps_pd(a));
+    const __m128d s23 = _mm_add_pd(_mm_mul_pd(p23, w), _mm_cvtps_pd(_mm_movehl_ps(a, a)));
+    _mm_store_ps(acc + j, _mm_movelh_ps(_mm_cvtpd_ps(s01), _mm_cvtpd_ps(s23)));
+  }
+  SuperAddRowWeightedF32Scalar(acc + j, row + j, weight, samples - j);
+}
+
+struct SuperOps {
+  static void AddRowsU32(uint32_t* acc, const uint8_t* row, intptr_t step, int32_t count,
+                         int32_t samples) {
+    AddRowsInt(acc, row, step, count, samples);
+  }
+  static void AddRowsF32(float* acc, const uint8_t* row, intptr_t step, int32_t count,
+                         int32_t samples) {
+    AddRowsFloat(acc, row, step, count, samples);
+  }
+  static void AddRowWeightedF32(float* acc, const uint8_t* row, double weight, int32_t samples) {
+    AddRowWeightedFloat(acc, row, weight, samples);
+  }
+
+  using PixelSum = SuperFloatSum;
+  static void SumZero(PixelSum& sum) { SuperFloatSumZero(sum); }
+  static void SumAddColumn(PixelSum& sum, const float* column) {
+    SuperFloatSumAddColumn(sum, column);
+  }
+  // a := float(column x weight + a), product and sum in double: channels 0
+  // and 1 in one packed double, channel 2 (and the zero lane) in the other.
+  static void SumAddColumnWeighted(PixelSum& sum, const float* column, double weight) {
+    const __m128d w = _mm_set1_pd(weight);
+    const __m128 c = SuperLoadColumn(column);
+    const __m128d s01 = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(c), w), _mm_cvtps_pd(sum.a));
+    const __m128d s23 = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(c, c)), w),
+                                   _mm_cvtps_pd(_mm_movehl_ps(sum.a, sum.a)));
+    sum.a = _mm_movelh_ps(_mm_cvtpd_ps(s01), _mm_cvtpd_ps(s23));
+  }
+  static void SumStore(const PixelSum& sum, float* out) { SuperFloatSumStore(sum, out); }
+};
+
+}  // namespace
+
+int32_t ResizeSuperRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
+                        int32_t accColumns, int32_t srcRows, int32_t dstWidth, int32_t dstHeight,
+                        double sx, double sy, double area, int32_t nChannels, int32_t superMode) {
+  (void)nChannels;  // always three interleaved channels
+  return DriveSuperRows<SuperOps>(srcRoiOrigin, dst, srcStep, dstStep, accColumns, srcRows,
+                                  dstWidth, dstHeight, sx, sy, area, superMode);
+}
+
+}  // namespace sse2
+}  // namespace tzm

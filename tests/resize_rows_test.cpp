@@ -1,0 +1,792 @@
+// Linear and cubic rows of the vector classes, each compared with a scalar
+// model of its own arithmetic: truncating Q14 linear (MMX, SSE2), the
+// double-precision cubic (MMX, as the generic class) and the single-precision
+// cubic with its vector/remainder split (SSE, SSE2). The row-function tests
+// build their tables here from the geometry rules; the whole-resize tests use
+// the tables of ResizeCore.
+#include <gtest/gtest.h>
+#include <math.h>
+#include <string.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "frame/implementations.h"
+#include "resize/resize.h"
+#include "resize_models.h"
+#include "test_support.h"
+
+namespace {
+
+using tzm::ResizeOffset;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A 32-byte aligned block from the library's scratch allocator, as the
+// resize hands its tables and row buffers to the row functions.
+template <class T>
+class Scratch {
+ public:
+  explicit Scratch(int32_t count)
+      : p_(static_cast<T*>(tzm::ScratchAlloc(count, static_cast<int32_t>(sizeof(T))))) {}
+  ~Scratch() { tzm::ScratchFree(p_); }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  T* get() const { return p_; }
+  T& operator[](intptr_t i) const { return p_[i]; }
+
+ private:
+  T* p_;
+};
+
+bool CpuHas(tzm::CpuClass cls) {
+  switch (cls) {
+    case tzm::CpuClassGeneric:
+      return true;
+    case tzm::CpuClassMmx:
+      return __builtin_cpu_supports("mmx");
+    case tzm::CpuClassSse:
+      return __builtin_cpu_supports("sse");
+    case tzm::CpuClassSse2:
+      return __builtin_cpu_supports("sse2");
+  }
+  return false;
+}
+
+#define SKIP_UNLESS_CPU(cls) \
+  if (!CpuHas(cls)) GTEST_SKIP() << tzm_test::ClassName(cls) << " not available"
+
+int32_t Trunc(double v) { return static_cast<int32_t>(v); }
+
+// ---------------------------------------------------------------------------
+// Geometry and tables, from the rules of the resize frame.
+
+struct Image {
+  int32_t width, height, step;
+  std::vector<uint8_t> bytes;  // exactly sized: the last row has no padding
+  Image(int32_t w, int32_t h, int32_t pad, std::mt19937& rng)
+      : width(w),
+        height(h),
+        step(3 * w + pad),
+        bytes(static_cast<size_t>(h - 1) * (3 * w + pad) + 3 * static_cast<size_t>(w)) {
+    for (auto& b : bytes) b = static_cast<uint8_t>(rng());
+  }
+};
+
+// One axis of a linear or cubic resize: source index and position per
+// destination index, with the edge rules applied.
+struct Axis {
+  std::vector<int32_t> index;
+  std::vector<uint16_t> linearWeight;  // Q14, lower/right member
+  std::vector<float> cubicT;
+};
+
+Axis BuildAxis(bool cubic, int32_t imageLength, int32_t roiStart, int32_t n, double factor,
+               int32_t count) {
+  const double p = n * factor;
+  const double inc = p <= 1.0 ? 0.0 : (n - 1) * (1.0 / (p + (-1.0)));
+  Axis a;
+  double pos = 0.0;
+  for (int32_t i = 0; i < count; ++i, pos += inc) {
+    int32_t j = Trunc(pos + 1e-7);
+    if (!cubic) {
+      uint16_t w;
+      if (j == imageLength - 1 - roiStart) {
+        j -= 1;
+        w = 0x4000;
+      } else {
+        w = static_cast<uint16_t>(Trunc((pos - j) * 16384.0 + 1e-7));
+      }
+      a.linearWeight.push_back(w);
+    } else {
+      float t;
+      if (j + roiStart == imageLength - 1) {
+        t = 2.0f;
+        j -= 2;
+      } else if (j + roiStart == 0) {
+        j += 1;
+        t = static_cast<float>(pos - j);
+      } else if (j + roiStart == imageLength - 2) {
+        j -= 1;
+        t = static_cast<float>(pos - j);
+      } else {
+        t = static_cast<float>(pos - j);
+      }
+      a.cubicT.push_back(t);
+    }
+    a.index.push_back(j);
+  }
+  return a;
+}
+
+int32_t ScaledLength(int32_t n, double factor, int32_t requested) {
+  const int32_t t = Trunc(n * factor + 1e-7);
+  return t < requested ? (t > 1 ? t : 1) : requested;
+}
+
+struct Call {
+  int32_t x, y, w, h;  // ROI
+  double xFactor, yFactor;
+  int32_t dw, dh;  // requested destination
+};
+
+// The tables of one call, in aligned scratch blocks like the resize's.
+struct Tables {
+  int32_t dstWidth, dstHeight;
+  const uint8_t* origin;
+  Axis rows, cols;
+  Scratch<ResizeOffset> rowOffsets, colOffsets;
+  Scratch<uint16_t> yLinear, xLinear;
+  Scratch<float> yCubic, xCubic;
+
+  Tables(bool cubic, const Image& img, const Call& c, int32_t dw, int32_t dh)
+      : dstWidth(dw),
+        dstHeight(dh),
+        origin(img.bytes.data() + static_cast<intptr_t>(c.y) * img.step + 3 * c.x),
+        rows(BuildAxis(cubic, img.height, c.y, std::min(c.h, img.height - c.y), c.yFactor, dh)),
+        cols(BuildAxis(cubic, img.width, c.x, std::min(c.w, img.width - c.x), c.xFactor, dw)),
+        rowOffsets(dh),
+        colOffsets(dw),
+        yLinear(cubic ? 0 : dh),
+        xLinear(cubic ? 0 : 2 * dw),
+        yCubic(cubic ? dh : 0),
+        xCubic(cubic ? dw : 0) {
+    for (int32_t i = 0; i < dh; ++i) {
+      rowOffsets[i] = static_cast<ResizeOffset>(rows.index[i]) * img.step;
+      if (cubic) {
+        yCubic[i] = rows.cubicT[i];
+      } else {
+        yLinear[i] = rows.linearWeight[i];
+      }
+    }
+    for (int32_t k = 0; k < dw; ++k) {
+      colOffsets[k] = 3 * static_cast<ResizeOffset>(cols.index[k]);
+      if (cubic) {
+        xCubic[k] = cols.cubicT[k];
+      } else {
+        xLinear[2 * k] = static_cast<uint16_t>(0x4000 - cols.linearWeight[k]);
+        xLinear[2 * k + 1] = cols.linearWeight[k];
+      }
+    }
+  }
+};
+
+Tables MakeTables(bool cubic, const Image& img, const Call& c) {
+  const int32_t w = std::min(c.w, img.width - c.x);
+  const int32_t h = std::min(c.h, img.height - c.y);
+  return Tables(cubic, img, c, ScaledLength(w, c.xFactor, c.dw), ScaledLength(h, c.yFactor, c.dh));
+}
+
+// ---------------------------------------------------------------------------
+// Scalar models.
+
+// Truncating linear arithmetic of the vector classes, on the tables.
+std::vector<uint8_t> LinearTruncModel(const Tables& t, int32_t srcStep) {
+  const int32_t n = 3 * t.dstWidth;
+  auto horizontal = [&](ResizeOffset rowOffset) {
+    std::vector<int32_t> out(n);
+    const uint8_t* s = t.origin + rowOffset;
+    for (int32_t x = 0; x < t.dstWidth; ++x) {
+      const ResizeOffset o = t.colOffsets[x];
+      for (int32_t c = 0; c < 3; ++c) {
+        out[3 * x + c] = tzm_model::LinearHorizontalTrunc(s[o + c], s[o + 3 + c], t.xLinear[2 * x],
+                                                          t.xLinear[2 * x + 1]);
+      }
+    }
+    return out;
+  };
+  std::vector<uint8_t> dst(static_cast<size_t>(n) * t.dstHeight);
+  for (int32_t i = 0; i < t.dstHeight; ++i) {
+    const ResizeOffset v = t.rowOffsets[i];
+    const int32_t w = t.yLinear[i];
+    // An upper row above the image only occurs with weight 0 on it.
+    const std::vector<int32_t> upper = v < 0 ? std::vector<int32_t>(n, 0) : horizontal(v);
+    const std::vector<int32_t> lower = horizontal(v + srcStep);
+    for (int32_t k = 0; k < n; ++k) {
+      dst[static_cast<size_t>(i) * n + k] =
+          static_cast<uint8_t>(tzm_model::LinearVerticalTrunc(upper[k], lower[k], w));
+    }
+  }
+  return dst;
+}
+
+const float kK = 0x1.555556p-2f;      // 0x3EAAAAAB
+const float kKDown = 0x1.555554p-2f;  // 0x3EAAAAAA
+const float kE = 0x1.4f8b58p-17f;     // 0x3727C5AC
+
+// Horizontal single-precision arithmetic of one sample (vector part or
+// scalar remainder).
+float CubicHorizontalSingle(bool vectorPart, float t, float p0, float p1, float p2, float p3) {
+  if (vectorPart) {
+    const float c1 = t + 1.0f;
+    const float c2 = (t * 0.5f) * c1;
+    const float c3 = (t - 1.0f) * (c2 * kKDown);
+    const float d1 = p1 - p0;
+    const float d2 = (p2 - p1) - d1;
+    const float d3 = ((p3 - p2) - p2) + (p1 - d2);
+    return (p0 + c1 * d1) + (c2 * d2 + c3 * d3);
+  }
+  const float c1 = 1.0f + t;
+  const float c2 = (t * c1) * 0.5f;
+  const float c3 = ((-1.0f + t) * c2) * kK;
+  const float d1 = p1 - p0;
+  const float d2 = (p2 - p1) - d1;
+  const float d3 = ((p1 - 2.0f * p2) + p3) - d2;
+  return ((p0 + d1 * c1) + d2 * c2) + d3 * c3;
+}
+
+uint8_t ClampTrunc(double s) {
+  if (!(s > 0.0)) return 0;
+  if (s >= 255.0) return 255;
+  return static_cast<uint8_t>(static_cast<int32_t>(s));
+}
+
+uint8_t CubicVerticalSingle(bool vectorPart, float t, float r0, float r1, float r2, float r3) {
+  if (vectorPart) {
+    const float c1 = t + 1.0f;
+    const float c2 = (t * 0.5f) * c1;
+    const float c3 = ((t - 1.0f) * kKDown) * c2;
+    const float d1 = r1 - r0;
+    const float d2 = (r2 - r1) - d1;
+    const float d3 = (r3 - d2) + ((r1 - r2) - r2);
+    const float s = ((r0 + c1 * d1) + (c2 * d2 + c3 * d3)) + kE;
+    const float r = nearbyintf(s);  // default rounding: to nearest, ties to even
+    return static_cast<uint8_t>(r < 0.0f ? 0.0f : r > 255.0f ? 255.0f : r);
+  }
+  const double td = t;
+  const double c1 = static_cast<float>(1.0 + td);
+  const double c2 = static_cast<float>((td * c1) * 0.5);
+  const double c3 = static_cast<float>(((td - 1.0) * c2) * static_cast<double>(kK));
+  const double d1 = static_cast<float>(static_cast<double>(r1) - r0);
+  const double d2 = static_cast<float>((static_cast<double>(r2) - r1) - d1);
+  const double d3 = static_cast<float>(((((static_cast<double>(r3) - r2) - r2) + r1) - d2));
+  return ClampTrunc((((r0 + c1 * d1) + c2 * d2) + c3 * d3) + 1e-7);
+}
+
+std::vector<uint8_t> CubicModel(bool single, const Tables& t, int32_t srcStep) {
+  const int32_t n = 3 * t.dstWidth;
+  const int32_t hm = t.dstWidth - t.dstWidth % 4;
+  const int32_t vm = n - n % 4;
+  std::map<ResizeOffset, std::vector<float>> cache;
+  auto horizontal = [&](ResizeOffset rowOffset) -> const std::vector<float>& {
+    auto it = cache.find(rowOffset);
+    if (it != cache.end()) return it->second;
+    std::vector<float> out(n);
+    const uint8_t* s = t.origin + rowOffset;
+    for (int32_t x = 0; x < t.dstWidth; ++x) {
+      const ResizeOffset o = t.colOffsets[x];
+      const float tx = t.xCubic[x];
+      for (int32_t c = 0; c < 3; ++c) {
+        const uint8_t* p = s + o + c;
+        out[3 * x + c] = single ? CubicHorizontalSingle(x < hm, tx, p[-3], p[0], p[3], p[6])
+                                : tzm_model::CubicHorizontalDouble(p[-3], p[0], p[3], p[6], tx);
+      }
+    }
+    return cache.emplace(rowOffset, std::move(out)).first->second;
+  };
+  std::vector<uint8_t> dst(static_cast<size_t>(n) * t.dstHeight);
+  for (int32_t i = 0; i < t.dstHeight; ++i) {
+    const ResizeOffset v = t.rowOffsets[i];
+    const std::vector<float>& r0 = horizontal(v - srcStep);
+    const std::vector<float>& r1 = horizontal(v);
+    const std::vector<float>& r2 = horizontal(v + srcStep);
+    const std::vector<float>& r3 = horizontal(v + 2 * srcStep);
+    const float ty = t.yCubic[i];
+    for (int32_t k = 0; k < n; ++k) {
+      dst[static_cast<size_t>(i) * n + k] =
+          single ? CubicVerticalSingle(k < vm, ty, r0[k], r1[k], r2[k], r3[k])
+                 : tzm_model::CubicVerticalDouble(r0[k], r1[k], r2[k], r3[k], ty);
+    }
+  }
+  return dst;
+}
+
+// ---------------------------------------------------------------------------
+// Running the row functions into a guarded, padded destination.
+
+constexpr uint8_t kPattern = 0x5A;
+
+struct Destination {
+  int32_t step;
+  tzm_test::GuardedBuffer buffer;
+  Destination(int32_t dw, int32_t dh, int32_t pad)
+      : step(3 * dw + pad), buffer(static_cast<size_t>(step) * dh, 64, kPattern) {
+    memset(buffer.data(), kPattern, buffer.size());
+  }
+  // Compares the written part with the model and checks that nothing else
+  // changed. Returns a description of the first difference, or "".
+  std::string Check(const std::vector<uint8_t>& expected, int32_t dw, int32_t dh) const {
+    if (!buffer.GuardsIntact()) return "guard bytes overwritten";
+    for (int32_t i = 0; i < dh; ++i) {
+      const uint8_t* row = buffer.data() + static_cast<size_t>(i) * step;
+      for (int32_t k = 0; k < step; ++k) {
+        const bool inside = k < 3 * dw;
+        const int want = inside ? expected[static_cast<size_t>(i) * 3 * dw + k] : kPattern;
+        if (row[k] != want) {
+          return "row " + std::to_string(i) + " byte " + std::to_string(k) + ": got " +
+                 std::to_string(row[k]) + ", want " + std::to_string(want) +
+                 (inside ? "" : " (outside the destination)");
+        }
+      }
+    }
+    return "";
+  }
+};
+
+using LinearRowsFn = tzm::ResizeLinearRowsFn;
+using CubicRowsFn = tzm::ResizeCubicRowsFn;
+
+void RunLinear(LinearRowsFn fn, const Image& img, const Tables& t, Destination& d) {
+  Scratch<uint16_t> bufA(3 * t.dstWidth + 12), bufB(3 * t.dstWidth + 12);
+  fn(t.origin, d.buffer.data(), img.step, d.step, t.dstWidth, t.dstHeight, t.rowOffsets.get(),
+     t.colOffsets.get(), t.yLinear.get(), t.xLinear.get(), bufA.get(), bufB.get(), 3, 3);
+}
+
+void RunCubic(CubicRowsFn fn, const Image& img, const Tables& t, Destination& d) {
+  const int32_t n = 3 * t.dstWidth + 12;
+  Scratch<float> a(n), b(n), c(n), e(n);
+  fn(t.origin, d.buffer.data(), img.step, d.step, t.dstWidth, t.dstHeight, t.rowOffsets.get(),
+     t.colOffsets.get(), t.yCubic.get(), t.xCubic.get(), a.get(), b.get(), c.get(), e.get(), 3, 3);
+}
+
+// Random calls: image sizes 1..70 (at least the method's tap count), a few
+// large ones, ROIs partly outside the image, padded strides, factors from a
+// list of whole numbers, reciprocals and values near them, and random ones.
+struct RandomCall {
+  int32_t width, height, pad, dstPad;
+  Call call;
+};
+
+double RandomFactor(std::mt19937& rng) {
+  static const double kFactors[] = {0.05, 0.1,        0.125, 0.2,        0.25,        1.0 / 3,
+                                    0.5,  0.5 + 1e-9, 0.75,  1.0,        1.0 - 1e-12, 1.0 + 1e-9,
+                                    1.25, 1.5,        2.0,   2.0 - 1e-9, 3.0,         1.0 / 7,
+                                    4.0,  5.5,        8.0};
+  const size_t count = sizeof(kFactors) / sizeof(kFactors[0]);
+  const size_t pick = rng() % (count + 4);
+  if (pick < count) return kFactors[pick];
+  return std::uniform_real_distribution<double>(0.05, 8.0)(rng);
+}
+
+RandomCall MakeRandomCall(std::mt19937& rng, int32_t minSize, bool large) {
+  auto uniform = [&](int32_t lo, int32_t hi) {
+    return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+  };
+  RandomCall r;
+  r.width = large ? uniform(200, 400) : uniform(minSize, 70);
+  r.height = large ? uniform(100, 200) : uniform(minSize, 70);
+  r.pad = uniform(0, 9);
+  r.dstPad = uniform(0, 7);
+  Call& c = r.call;
+  c.x = uniform(0, r.width - 1);
+  c.y = uniform(0, r.height - 1);
+  if (rng() % 3 == 0) c.x = c.y = 0;
+  c.w = uniform(1, r.width + 5);  // may reach past the image: cropped
+  c.h = uniform(1, r.height + 5);
+  c.xFactor = RandomFactor(rng);
+  c.yFactor = RandomFactor(rng);
+  if (large) {
+    c.xFactor = std::min(c.xFactor, 2.0);
+    c.yFactor = std::min(c.yFactor, 2.0);
+  }
+  c.dw = rng() % 4 == 0 ? uniform(1, 40) : 100000;
+  c.dh = rng() % 4 == 0 ? uniform(1, 40) : (large ? 300 : 120);
+  return r;
+}
+
+std::string Describe(const RandomCall& r) {
+  const Call& c = r.call;
+  return "image " + std::to_string(r.width) + "x" + std::to_string(r.height) + " pad " +
+         std::to_string(r.pad) + " roi (" + std::to_string(c.x) + "," + std::to_string(c.y) + "," +
+         std::to_string(c.w) + "," + std::to_string(c.h) + ") factors " +
+         std::to_string(c.xFactor) + " " + std::to_string(c.yFactor) + " dst " +
+         std::to_string(c.dw) + "x" + std::to_string(c.dh);
+}
+
+int32_t RandomCallCount() { return kSanitized ? 600 : 2000; }
+
+struct RowsClass {
+  tzm::CpuClass cls;
+  LinearRowsFn linear;
+  CubicRowsFn cubic;
+  bool cubicSingle;  // single-precision cubic; otherwise the double one
+};
+
+// The SSE class runs the MMX linear rows.
+const RowsClass kVectorClasses[] = {
+    {tzm::CpuClassMmx, &tzm::mmx::ResizeLinearRows, &tzm::mmx::ResizeCubicRows, false},
+    {tzm::CpuClassSse, &tzm::mmx::ResizeLinearRows, &tzm::sse::ResizeCubicRows, true},
+    {tzm::CpuClassSse2, &tzm::sse2::ResizeLinearRows, &tzm::sse2::ResizeCubicRows, true},
+};
+
+void PrintTo(const RowsClass& rc, std::ostream* os) { *os << tzm_test::ClassName(rc.cls); }
+
+class VectorRowsTest : public ::testing::TestWithParam<RowsClass> {};
+
+std::string RowsClassName(const ::testing::TestParamInfo<RowsClass>& info) {
+  return tzm_test::ClassName(info.param.cls);
+}
+
+TEST_P(VectorRowsTest, LinearMatchesTruncatingModel) {
+  const RowsClass& rc = GetParam();
+  SKIP_UNLESS_CPU(rc.cls);
+  std::mt19937 rng(1234 + rc.cls);
+  const int32_t count = RandomCallCount();
+  for (int32_t n = 0; n < count; ++n) {
+    const RandomCall r = MakeRandomCall(rng, 2, n % 50 == 49);
+    Image img(r.width, r.height, r.pad, rng);
+    const Tables t = MakeTables(false, img, r.call);
+    Destination d(t.dstWidth, t.dstHeight, r.dstPad);
+    RunLinear(rc.linear, img, t, d);
+    const std::string diff = d.Check(LinearTruncModel(t, img.step), t.dstWidth, t.dstHeight);
+    ASSERT_EQ(diff, "") << Describe(r);
+  }
+}
+
+TEST_P(VectorRowsTest, CubicMatchesItsModel) {
+  const RowsClass& rc = GetParam();
+  SKIP_UNLESS_CPU(rc.cls);
+  std::mt19937 rng(4321 + rc.cls);
+  const int32_t count = RandomCallCount();
+  for (int32_t n = 0; n < count; ++n) {
+    const RandomCall r = MakeRandomCall(rng, 4, n % 50 == 49);
+    Image img(r.width, r.height, r.pad, rng);
+    const Tables t = MakeTables(true, img, r.call);
+    Destination d(t.dstWidth, t.dstHeight, r.dstPad);
+    RunCubic(rc.cubic, img, t, d);
+    const std::string diff =
+        d.Check(CubicModel(rc.cubicSingle, t, img.step), t.dstWidth, t.dstHeight);
+    ASSERT_EQ(diff, "") << Describe(r);
+  }
+}
+
+// Whole images of width 1..17 (the narrowest ones the method allows) with
+// exactly sized source buffers, read up to the last row and column: the
+// sanitizer build reports any read past them. Every destination width from
+// 1 upward exercises each split of the vector steps and the remainders.
+TEST_P(VectorRowsTest, NarrowImagesStayInsideTheirBuffers) {
+  const RowsClass& rc = GetParam();
+  SKIP_UNLESS_CPU(rc.cls);
+  std::mt19937 rng(99 + rc.cls);
+  const double kFactors[] = {0.5, 1.0, 1.5, 2.0, 3.0};
+  for (int32_t width = 1; width <= 17; ++width) {
+    for (double factor : kFactors) {
+      for (int method = 0; method < 2; ++method) {
+        const bool cubic = method == 1;
+        const int32_t minSize = cubic ? 4 : 2;
+        if (width < minSize) continue;
+        Image img(width, minSize + 1, 0, rng);
+        const Call c{0, 0, width, img.height, factor, factor, 1000, 1000};
+        const Tables t = MakeTables(cubic, img, c);
+        // Enlarging, the last destination column and row reach the last
+        // image column and row.
+        if (factor >= 1.0) {
+          ASSERT_EQ(3 * t.cols.index.back() + (cubic ? 8 : 5), 3 * width - 1);
+          ASSERT_EQ(t.rows.index.back() + (cubic ? 2 : 1), img.height - 1);
+        }
+        Destination d(t.dstWidth, t.dstHeight, 0);
+        if (cubic) {
+          RunCubic(rc.cubic, img, t, d);
+        } else {
+          RunLinear(rc.linear, img, t, d);
+        }
+        const std::vector<uint8_t> want =
+            cubic ? CubicModel(rc.cubicSingle, t, img.step) : LinearTruncModel(t, img.step);
+        ASSERT_EQ(d.Check(want, t.dstWidth, t.dstHeight), "")
+            << "width " << width << " factor " << factor << (cubic ? " cubic" : " linear");
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, VectorRowsTest, ::testing::ValuesIn(kVectorClasses),
+                         RowsClassName);
+
+// ---------------------------------------------------------------------------
+// Whole resizes through each class's implementation of the export (the
+// function the export jumps to when the class is bound), with the tables
+// ResizeCore builds: every class against its model, and the classes against
+// each other.
+
+using ResizeImpl = tzm::ResizeFn;
+const ResizeImpl kResizeImpls[4] = {&tzm::generic::Resize, &tzm::mmx::Resize, &tzm::sse::Resize,
+                                    &tzm::sse2::Resize};
+
+TEST(ResizeClasses, LinearAndCubicMatchTheirModels) {
+  for (int cls = 1; cls < 4; ++cls) {
+    if (!CpuHas(static_cast<tzm::CpuClass>(cls))) GTEST_SKIP() << "vector classes not available";
+  }
+  std::mt19937 rng(777);
+  const int32_t count = kSanitized ? 300 : 1000;
+  for (int32_t n = 0; n < count; ++n) {
+    const bool cubic = n % 2 == 1;
+    RandomCall r = MakeRandomCall(rng, 1, n % 40 >= 38);
+    Image img(r.width, r.height, r.pad, rng);
+    // The method ResizeCore runs after its downgrade for small images.
+    int32_t method = cubic ? 4 : 2;
+    if (img.width < 2 || img.height < 2) {
+      method = 1;
+    } else if (method == 4 && (img.width < 4 || img.height < 4)) {
+      method = 2;
+    }
+    const Call& c = r.call;
+    const int32_t w = std::min(c.w, img.width - c.x), h = std::min(c.h, img.height - c.y);
+    const int32_t dw = ScaledLength(w, c.xFactor, c.dw), dh = ScaledLength(h, c.yFactor, c.dh);
+    std::vector<std::vector<uint8_t>> out(4);
+    for (int cls = 0; cls < 4; ++cls) {
+      // The destination the caller asked for, not just the part written.
+      const int32_t askedWidth = std::min(c.dw, dw + 3);
+      const int32_t askedHeight = std::min(c.dh, dh + 2);
+      Destination d(askedWidth, askedHeight, r.dstPad);
+      const Status st = kResizeImpls[cls](img.bytes.data(), ImageSize{img.width, img.height},
+                                          img.step, ImageRect{c.x, c.y, c.w, c.h}, d.buffer.data(),
+                                          d.step, ImageSize{askedWidth, askedHeight}, c.xFactor,
+                                          c.yFactor, cubic ? 4 : 2);
+      ASSERT_EQ(st, StatusOk) << Describe(r);
+      // Copy the written part out; the rest of every row, the rows below and
+      // the guards keep their pattern.
+      std::vector<uint8_t> written(static_cast<size_t>(3) * dw * dh);
+      std::vector<uint8_t> expectedLayout(static_cast<size_t>(d.step) * askedHeight, kPattern);
+      for (int32_t i = 0; i < dh; ++i) {
+        memcpy(written.data() + static_cast<size_t>(i) * 3 * dw,
+               d.buffer.data() + static_cast<size_t>(i) * d.step, 3 * static_cast<size_t>(dw));
+        memcpy(expectedLayout.data() + static_cast<size_t>(i) * d.step,
+               written.data() + static_cast<size_t>(i) * 3 * dw, 3 * static_cast<size_t>(dw));
+      }
+      ASSERT_TRUE(d.buffer.GuardsIntact()) << Describe(r);
+      ASSERT_EQ(memcmp(expectedLayout.data(), d.buffer.data(), expectedLayout.size()), 0)
+          << "bytes outside the scaled destination written, class " << cls << ", " << Describe(r);
+      out[cls] = std::move(written);
+    }
+    if (method == 1) {
+      for (int cls = 1; cls < 4; ++cls) ASSERT_EQ(out[cls], out[0]) << Describe(r);
+      continue;
+    }
+    const Tables t = MakeTables(method == 4, img, c);
+    ASSERT_EQ(t.dstWidth, dw);
+    ASSERT_EQ(t.dstHeight, dh);
+    if (method == 2) {
+      const std::vector<uint8_t> want = LinearTruncModel(t, img.step);
+      for (int cls = 1; cls < 4; ++cls) {
+        ASSERT_EQ(out[cls], want) << "linear, class " << cls << ", " << Describe(r);
+      }
+      // The generic class rounds where the others truncate: equal or one
+      // higher, never lower.
+      for (size_t k = 0; k < want.size(); ++k) {
+        ASSERT_TRUE(out[0][k] == want[k] || out[0][k] == want[k] + 1)
+            << "generic " << int(out[0][k]) << " vs " << int(want[k]) << ", " << Describe(r);
+      }
+    } else {
+      const std::vector<uint8_t> wantDouble = CubicModel(false, t, img.step);
+      const std::vector<uint8_t> wantSingle = CubicModel(true, t, img.step);
+      ASSERT_EQ(out[0], wantDouble) << "cubic, generic, " << Describe(r);
+      ASSERT_EQ(out[1], wantDouble) << "cubic, mmx, " << Describe(r);
+      ASSERT_EQ(out[2], wantSingle) << "cubic, sse, " << Describe(r);
+      ASSERT_EQ(out[3], wantSingle) << "cubic, sse2, " << Describe(r);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The documented examples, through the passes directly.
+
+TEST(LinearRowsExamples, HalfWeightsTruncate) {
+  // Samples 100 and 101 at half weights give 6432 (100.5 x 64); with the
+  // whole weight on the upper row the byte is 100, rounded down.
+  const uint8_t src[12] = {100, 100, 100, 101, 101, 101, 7, 7, 7, 7, 7, 7};
+  const ResizeOffset col = 0;
+  const uint16_t xw[2] = {8192, 8192};
+  for (auto pass : {&tzm::mmx::LinearHorizontalPass, &tzm::sse2::LinearHorizontalPass}) {
+    uint16_t out[3] = {0, 0, 0};
+    pass(src, 1, 3, &col, xw, out);
+    EXPECT_EQ(out[0], 6432);
+    EXPECT_EQ(out[1], 6432);
+    EXPECT_EQ(out[2], 6432);
+  }
+  const ResizeOffset rows[1] = {0};
+  const uint16_t yw[1] = {0};
+  for (LinearRowsFn fn : {&tzm::mmx::ResizeLinearRows, &tzm::sse2::ResizeLinearRows}) {
+    Scratch<uint16_t> a(15), b(15);
+    uint8_t dst[3] = {0, 0, 0};
+    fn(src, dst, 6, 3, 1, 1, rows, &col, yw, xw, a.get(), b.get(), 3, 3);
+    EXPECT_EQ(dst[0], 100);
+    EXPECT_EQ(dst[1], 100);
+    EXPECT_EQ(dst[2], 100);
+  }
+}
+
+TEST(LinearRowsExamples, FullWeightOnFarMember) {
+  // (0, 16384) gives 64 times the right pixel; a vertical weight of 16384
+  // takes the lower row alone, rounded down.
+  const uint8_t src[6] = {1, 2, 3, 250, 0, 255};
+  const ResizeOffset col = 0;
+  const uint16_t xw[2] = {0, 16384};
+  for (auto pass : {&tzm::mmx::LinearHorizontalPass, &tzm::sse2::LinearHorizontalPass}) {
+    uint16_t out[3];
+    pass(src, 1, 3, &col, xw, out);
+    EXPECT_EQ(out[0], 250 * 64);
+    EXPECT_EQ(out[1], 0);
+    EXPECT_EQ(out[2], 255 * 64);
+  }
+  for (auto pass : {&tzm::mmx::LinearVerticalPass, &tzm::sse2::LinearVerticalPass}) {
+    for (int32_t count = 1; count <= 19; ++count) {
+      Scratch<uint16_t> upper(count), lower(count);
+      std::vector<uint8_t> dst(count + 1, 0xEE);
+      for (int32_t k = 0; k < count; ++k) {
+        upper[k] = 16320;
+        lower[k] = static_cast<uint16_t>(k * 64 + 63);
+      }
+      pass(dst.data(), count, 16384, upper.get(), lower.get());
+      for (int32_t k = 0; k < count; ++k) EXPECT_EQ(dst[k], k) << count;
+      EXPECT_EQ(dst[count], 0xEE) << count;
+    }
+  }
+}
+
+// Vertical pass with all four rows holding v: the vector part (the first
+// sampleCount - sampleCount % 4 samples) rounds v + 1e-5 to nearest, the
+// scalar remainder truncates v + 1e-7.
+TEST(CubicRowsExamples, VerticalVectorRoundsRemainderTruncates) {
+  struct Case {
+    float v;
+    uint8_t vectorByte, remainderByte;
+  };
+  const Case kCases[] = {{113.625f, 114, 113}, {100.5f, 101, 100}, {254.5f, 255, 254},
+                         {0.4f, 0, 0},         {0.5f, 1, 0},       {-3.0f, 0, 0},
+                         {300.0f, 255, 255},   {7.0f, 7, 7}};
+  for (auto pass : {&tzm::sse::CubicVerticalPass, &tzm::sse2::CubicVerticalPass}) {
+    for (const Case& c : kCases) {
+      for (int32_t dw = 1; dw <= 5; ++dw) {
+        const int32_t n = 3 * dw;
+        const int32_t m = n - n % 4;
+        // Each row is its own aligned block, as the row buffers are.
+        Scratch<float> r0(n + 12), r1(n + 12), r2(n + 12), r3(n + 12);
+        float* r[4] = {r0.get(), r1.get(), r2.get(), r3.get()};
+        for (int j = 0; j < 4; ++j) {
+          for (int32_t k = 0; k < n; ++k) r[j][k] = c.v;
+        }
+        for (float t : {0.0f, 0.5f, 2.0f}) {
+          std::vector<uint8_t> dst(n + 1, 0xEE);
+          pass(dst.data(), n, t, r[0], r[1], r[2], r[3]);
+          for (int32_t k = 0; k < n; ++k) {
+            EXPECT_EQ(dst[k], k < m ? c.vectorByte : c.remainderByte)
+                << "v " << c.v << " dw " << dw << " k " << k << " t " << t;
+          }
+          EXPECT_EQ(dst[n], 0xEE);
+        }
+      }
+    }
+  }
+}
+
+// Horizontal pass: taps 0, 100, 102, 0 at t = 0.5 give 113.625 in both
+// parts; taps 255, 0, 255, 10 at the last column (t = 2.0) give exactly 10 in
+// the remainder and 10 + 2^-14 in the vector part (C3 = 1 - 2^-24), which the
+// vertical pass turns into 10; at t = 0.3 the vector part is one float step
+// below the remainder, at t = 1.7 they agree.
+TEST(CubicRowsExamples, HorizontalVectorAndRemainder) {
+  struct Case {
+    uint8_t taps[4];
+    float t;
+    float vectorValue, remainderValue;
+  };
+  const float at03 = CubicHorizontalSingle(false, 0.3f, 255, 0, 255, 10);
+  const float at17 = CubicHorizontalSingle(false, 1.7f, 255, 0, 255, 10);
+  const Case kCases[] = {
+      {{0, 100, 102, 0}, 0.5f, 113.625f, 113.625f},
+      {{255, 0, 255, 10}, 2.0f, 10.0f + 0x1p-14f, 10.0f},
+      {{255, 0, 255, 10}, 0.3f, nextafterf(at03, -1000.0f), at03},
+      {{255, 0, 255, 10}, 1.7f, at17, at17},
+      {{9, 17, 200, 3}, 0.0f, 17.0f, 17.0f},
+      {{9, 17, 200, 3}, 1.0f, 200.0f, 200.0f},
+      {{9, 17, 200, 3}, -1.0f, 9.0f, 9.0f},
+  };
+  // The generic double arithmetic: 4 float steps lower at t = 1.7, equal
+  // to the remainder at 0.3.
+  float fourStepsBelow = at17;
+  for (int i = 0; i < 4; ++i) fourStepsBelow = nextafterf(fourStepsBelow, -1000.0f);
+  EXPECT_EQ(tzm_model::CubicHorizontalDouble(255, 0, 255, 10, 1.7f), fourStepsBelow);
+  EXPECT_EQ(tzm_model::CubicHorizontalDouble(255, 0, 255, 10, 0.3f), at03);
+  for (auto pass : {&tzm::sse::CubicHorizontalPass, &tzm::sse2::CubicHorizontalPass}) {
+    for (const Case& c : kCases) {
+      // Pixel p's taps start at byte 12p; every channel gets the same taps.
+      for (int32_t dw : {1, 2, 3, 4, 5, 8, 9}) {
+        std::vector<uint8_t> src(12 * static_cast<size_t>(dw));
+        std::vector<ResizeOffset> cols(dw);
+        Scratch<float> xw(dw), out(3 * dw + 12);
+        for (int32_t p = 0; p < dw; ++p) {
+          for (int j = 0; j < 4; ++j) {
+            for (int ch = 0; ch < 3; ++ch) src[12 * p + 3 * j + ch] = c.taps[j];
+          }
+          cols[p] = 12 * p + 3;
+          xw[p] = c.t;
+        }
+        pass(src.data(), dw, 3, cols.data(), xw.get(), out.get());
+        const int32_t m = dw - dw % 4;
+        for (int32_t k = 0; k < 3 * dw; ++k) {
+          EXPECT_EQ(out[k], k / 3 < m ? c.vectorValue : c.remainderValue)
+              << "t " << c.t << " dw " << dw << " sample " << k;
+        }
+      }
+    }
+  }
+}
+
+TEST(CubicRowsExamples, LastColumnThroughWholeRows) {
+  // A 4x4 image whose rows all hold the taps 255, 0, 255, 10: the last
+  // destination column (t = 2.0) is 10 in both parts of the SSE and SSE2
+  // rows, whatever the split; the double-precision MMX rows give 9.
+  const struct {
+    CubicRowsFn fn;
+    uint8_t want;
+  } kRows[] = {{&tzm::sse::ResizeCubicRows, 10},
+               {&tzm::sse2::ResizeCubicRows, 10},
+               {&tzm::mmx::ResizeCubicRows, 9}};
+  for (const auto& entry : kRows) {
+    const CubicRowsFn fn = entry.fn;
+    for (int32_t dw : {1, 2, 4, 5}) {
+      std::vector<uint8_t> src(4 * 12);
+      for (int r = 0; r < 4; ++r) {
+        const uint8_t taps[4] = {255, 0, 255, 10};
+        for (int j = 0; j < 4; ++j) {
+          for (int ch = 0; ch < 3; ++ch) src[12 * r + 3 * j + ch] = taps[j];
+        }
+      }
+      std::vector<ResizeOffset> cols(dw, 3), rows(1, 12);
+      Scratch<float> xw(dw), yw(1);
+      for (int32_t p = 0; p < dw; ++p) xw[p] = 2.0f;
+      yw[0] = 0.0f;
+      const int32_t n = 3 * dw + 12;
+      Scratch<float> a(n), b(n), c(n), d(n);
+      std::vector<uint8_t> dst(3 * dw);
+      fn(src.data(), dst.data(), 12, 3 * dw, dw, 1, rows.data(), cols.data(), yw.get(), xw.get(),
+         a.get(), b.get(), c.get(), d.get(), 3, 3);
+      for (int32_t k = 0; k < 3 * dw; ++k) EXPECT_EQ(dst[k], entry.want) << dw << " " << k;
+    }
+  }
+}
+
+TEST(CubicRowsExamples, ConstantsHaveTheirBits) {
+  auto bits = [](float f) {
+    uint32_t b;
+    memcpy(&b, &f, 4);
+    return b;
+  };
+  EXPECT_EQ(bits(kK), 0x3EAAAAABu);
+  EXPECT_EQ(bits(kKDown), 0x3EAAAAAAu);
+  EXPECT_EQ(bits(kE), 0x3727C5ACu);
+}
+
+}  // namespace

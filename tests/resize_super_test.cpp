@@ -1,0 +1,757 @@
+// Super-sampling resize: validation, the derived values handed to the rows,
+// worked examples, footprints reaching past the ROI, and every class against
+// a scalar model of its own arithmetic.
+#include <gtest/gtest.h>
+#include <math.h>
+
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "resize/resize.h"
+#include "test_support.h"
+#include "tzm/tzm.h"
+
+namespace {
+
+using tzm::CpuClass;
+using tzm_test::GuardedBuffer;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kRandomCalls = 400;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kRandomCalls = 400;
+#else
+constexpr int kRandomCalls = 2500;
+#endif
+#else
+constexpr int kRandomCalls = 2500;
+#endif
+
+tzm::ResizeSuperRowsFn RowsOf(CpuClass cls) {
+  switch (cls) {
+    case tzm::CpuClassMmx:
+      return &tzm::mmx::ResizeSuperRows;
+    case tzm::CpuClassSse:
+      return &tzm::sse::ResizeSuperRows;
+    case tzm::CpuClassSse2:
+      return &tzm::sse2::ResizeSuperRows;
+    default:
+      return &tzm::generic::ResizeSuperRows;
+  }
+}
+
+// A source image in a buffer of exactly (H - 1) x step + 3 W bytes, so that
+// the sanitizer build catches a read past its last pixel.
+struct Image {
+  int32_t width, height, step;
+  std::vector<uint8_t> bytes;
+  Image(int32_t w, int32_t h, int32_t padding)
+      : width(w),
+        height(h),
+        step(3 * w + padding),
+        bytes(static_cast<size_t>(h - 1) * (3 * w + padding) + 3 * static_cast<size_t>(w)) {}
+  uint8_t* Pixel(int32_t x, int32_t y) {
+    return bytes.data() + static_cast<size_t>(y) * step + 3 * static_cast<size_t>(x);
+  }
+  void Randomize(std::mt19937& rng) {
+    for (auto& b : bytes) b = static_cast<uint8_t>(rng());
+  }
+};
+
+// A destination of dw x dh pixels with padded rows and guard bytes around it.
+struct Destination {
+  int32_t width, height, step;
+  GuardedBuffer buffer;
+  Destination(int32_t w, int32_t h, int32_t padding)
+      : width(w),
+        height(h),
+        step(3 * w + padding),
+        buffer(static_cast<size_t>(h - 1) * (3 * w + padding) + 3 * static_cast<size_t>(w)) {}
+  uint8_t* data() { return buffer.data(); }
+  uint8_t At(int32_t x, int32_t y, int32_t ch) {
+    return buffer.data()[static_cast<size_t>(y) * step + 3 * static_cast<size_t>(x) + ch];
+  }
+};
+
+struct Call {
+  ImageRect roi;
+  ImageSize dstSize;
+  double xFactor, yFactor;
+};
+
+Status RunSuper(tzm::ResizeSuperRowsFn rows, Image& img, const Call& c, Destination& dst) {
+  return tzm::ResizeSuper(rows, img.bytes.data(), ImageSize{img.width, img.height}, img.step,
+                          c.roi, dst.data(), dst.step, c.dstSize, c.xFactor, c.yFactor);
+}
+
+// ---- the scalar model
+
+// The values derived from a call, written out from their definitions.
+struct Derived {
+  int32_t roiW, roiH, dstW, dstH, accColumns, mode;
+  double sx, sy, area;
+};
+
+int32_t ScaledLength(int32_t n, double factor, int32_t requested) {
+  const int32_t t = static_cast<int32_t>(static_cast<double>(n) * factor + 1e-7);
+  return t < requested ? (t > 1 ? t : 1) : requested;
+}
+
+Derived Derive(const Image& img, const Call& c) {
+  Derived d;
+  d.roiW = c.roi.x + c.roi.width > img.width ? img.width - c.roi.x : c.roi.width;
+  d.roiH = c.roi.y + c.roi.height > img.height ? img.height - c.roi.y : c.roi.height;
+  d.dstW = ScaledLength(d.roiW, c.xFactor, c.dstSize.width);
+  d.dstH = ScaledLength(d.roiH, c.yFactor, c.dstSize.height);
+  d.sx = 1.0 / c.xFactor;
+  d.sy = 1.0 / c.yFactor;
+  d.area = c.xFactor * c.yFactor;
+  d.accColumns = static_cast<int32_t>(d.sx * (d.dstW + 1)) + 1;
+  if (d.accColumns > d.roiW) d.accColumns = d.roiW;
+  d.mode = 2 * (d.sx != trunc(d.sx)) + (d.sy != trunc(d.sy));
+  return d;
+}
+
+// One term of a footprint along one axis: unit (row or column) `index`,
+// added whole, `count` times (a run past the ROI's edge, counted at once),
+// or with a fractional weight.
+struct Term {
+  enum Kind { kWhole, kRepeat, kWeighted } kind;
+  int64_t index;
+  int64_t count;
+  double weight;
+};
+
+// The terms of every destination index along an axis of `units` available
+// rows or columns: footprint `s`, whole or fractional, `dstCount` indexes.
+// Units at or past the edge read as the last one; a run of such whole units
+// is one kRepeat term.
+std::vector<std::vector<Term>> AxisTerms(double s, bool fractional, int32_t units,
+                                         int32_t dstCount) {
+  const int64_t k = static_cast<int64_t>(floor(s));
+  const double frac0 = s - static_cast<double>(k);
+  auto clampIndex = [&](int64_t i) { return i < units ? i : int64_t{units} - 1; };
+  std::vector<std::vector<Term>> all(dstCount);
+  auto whole = [&](std::vector<Term>& t, int64_t first, int64_t count) {
+    int64_t missing = 0;
+    for (int64_t i = first; i < first + count; ++i) {
+      if (i < units) {
+        t.push_back({Term::kWhole, i, 1, 1.0});
+      } else {
+        ++missing;
+      }
+    }
+    if (missing > 0) t.push_back({Term::kRepeat, int64_t{units} - 1, missing, 0.0});
+  };
+  auto weighted = [&](std::vector<Term>& t, int64_t i, double w) {
+    t.push_back({Term::kWeighted, clampIndex(i), 0, w});
+  };
+  if (!fractional) {
+    for (int32_t i = 0; i < dstCount; ++i) whole(all[i], i * k, k);
+    return all;
+  }
+  whole(all[0], 0, k);
+  weighted(all[0], k, frac0);
+  int64_t pos = k;
+  double carried = frac0;
+  for (int32_t i = 1; i < dstCount; ++i) {
+    const double d = 1.0 - carried;
+    const double x = s - d;
+    const double n = floor(x + 1e-7);
+    const int64_t count = n > 0.0 ? static_cast<int64_t>(n) : 0;
+    if (d > 1e-7) {
+      weighted(all[i], pos, d);
+      pos += 1;
+    }
+    whole(all[i], pos, count);
+    pos += count;
+    carried = x - n;
+    if (carried > 1e-7) weighted(all[i], pos, carried);
+  }
+  return all;
+}
+
+// The destination a class should produce. floatSums: the running sums of a
+// pixel are floats rounded after every addition (SSE, SSE2) instead of one
+// double rounded at the end (generic, MMX).
+std::vector<uint8_t> Model(Image& img, const Call& c, bool floatSums, Derived* out) {
+  const Derived d = Derive(img, c);
+  *out = d;
+  const uint8_t* origin = img.Pixel(c.roi.x, c.roi.y);
+  const int32_t samples = 3 * d.accColumns;
+  const auto rowTerms = AxisTerms(d.sy, (d.mode & 1) != 0, d.roiH, d.dstH);
+  const auto colTerms = AxisTerms(d.sx, (d.mode & 2) != 0, d.accColumns, d.dstW);
+  std::vector<uint8_t> result(static_cast<size_t>(3) * d.dstW * d.dstH);
+  auto toByte = [&](double s) {
+    return static_cast<uint8_t>(static_cast<int64_t>(s * d.area + 0.5) & 0xFF);
+  };
+  for (int32_t i = 0; i < d.dstH; ++i) {
+    std::vector<uint32_t> iacc(samples, 0);
+    std::vector<float> facc(samples, 0.0f);
+    for (const Term& t : rowTerms[i]) {
+      const uint8_t* row = origin + t.index * img.step;
+      for (int32_t j = 0; j < samples; ++j) {
+        const uint8_t p = row[j];
+        if (d.mode == 0) {
+          iacc[j] += p * static_cast<uint32_t>(t.count);
+        } else if (t.kind == Term::kWhole) {
+          facc[j] = static_cast<float>(static_cast<double>(facc[j]) + p);
+        } else {
+          const double w = t.kind == Term::kRepeat ? static_cast<double>(t.count) : t.weight;
+          facc[j] = static_cast<float>(p * w + static_cast<double>(facc[j]));
+        }
+      }
+    }
+    for (int32_t m = 0; m < d.dstW; ++m) {
+      for (int32_t ch = 0; ch < 3; ++ch) {
+        double s;
+        if (d.mode == 0) {
+          uint64_t sum = 0;
+          for (const Term& t : colTerms[m]) sum += uint64_t{iacc[3 * t.index + ch]} * t.count;
+          s = static_cast<double>(sum);
+        } else if (!floatSums) {
+          double sum = 0.0;
+          for (const Term& t : colTerms[m]) {
+            const double v = facc[3 * t.index + ch];
+            if (t.kind == Term::kWhole) {
+              sum = sum + v;
+            } else {
+              sum = sum + v * (t.kind == Term::kRepeat ? static_cast<double>(t.count) : t.weight);
+            }
+          }
+          s = static_cast<float>(sum);
+        } else {
+          float a = 0.0f;
+          for (const Term& t : colTerms[m]) {
+            const double v = facc[3 * t.index + ch];
+            if (t.kind == Term::kWhole) {
+              a = static_cast<float>(static_cast<double>(a) + v);  // a float addition
+            } else {
+              const double w = t.kind == Term::kRepeat ? static_cast<double>(t.count) : t.weight;
+              a = static_cast<float>(v * w + static_cast<double>(a));
+            }
+          }
+          s = a;
+        }
+        result[(static_cast<size_t>(i) * d.dstW + m) * 3 + ch] = toByte(s);
+      }
+    }
+  }
+  return result;
+}
+
+bool UsesFloatSums(CpuClass cls) { return cls == tzm::CpuClassSse || cls == tzm::CpuClassSse2; }
+
+// Compares the written part of dst with the model's bytes and checks that
+// nothing else was written (row padding and the rest of the destination
+// keep their pattern, guards intact).
+void ExpectDestination(Destination& dst, const std::vector<uint8_t>& expected, int32_t dstW,
+                       int32_t dstH, uint8_t pattern, const char* what) {
+  ASSERT_TRUE(dst.buffer.GuardsIntact()) << what;
+  for (int32_t y = 0; y < dst.height; ++y) {
+    for (int32_t x = 0; x < dst.step; ++x) {
+      if (y == dst.height - 1 && x >= 3 * dst.width) break;
+      const uint8_t got = dst.data()[static_cast<size_t>(y) * dst.step + x];
+      if (y < dstH && x < 3 * dstW) {
+        const uint8_t want = expected[(static_cast<size_t>(y) * dstW) * 3 + x];
+        ASSERT_EQ(got, want) << what << " pixel (" << x / 3 << ", " << y << ") channel " << x % 3;
+      } else {
+        ASSERT_EQ(got, pattern) << what << " wrote outside dw' x dh' at byte " << x << " of row "
+                                << y;
+      }
+    }
+  }
+}
+
+// ---- validation
+
+struct StatusCase {
+  const char* name;
+  bool srcNull, dstNull;
+  ImageSize srcSize;
+  int32_t srcStep, dstStep;
+  ImageRect roi;
+  ImageSize dstSize;
+  double xFactor, yFactor;
+  Status expected;
+};
+
+const double kNan = std::numeric_limits<double>::quiet_NaN();
+
+const StatusCase kStatusCases[] = {
+    {"src_null", true, false, {8, 8}, 24, 24, {0, 0, 8, 8}, {4, 4}, 0.5, 0.5, StatusNullPointer},
+    {"dst_null", false, true, {8, 8}, 24, 24, {0, 0, 8, 8}, {4, 4}, 0.5, 0.5, StatusNullPointer},
+    {"null_before_size", true, false, {0, 8}, 24, 24, {0, 0, 8, 8}, {4, 4}, 0.5, 0.5,
+     StatusNullPointer},
+    {"width_zero", false, false, {0, 8}, 24, 24, {0, 0, 8, 8}, {4, 4}, 0.5, 0.5, StatusBadSize},
+    {"height_negative", false, false, {8, -1}, 24, 24, {0, 0, 8, 8}, {4, 4}, 0.5, 0.5,
+     StatusBadSize},
+    {"size_before_step", false, false, {0, 8}, 0, 24, {0, 0, 8, 8}, {4, 4}, 0.5, 0.5,
+     StatusBadSize},
+    {"src_step_zero", false, false, {8, 8}, 0, 24, {0, 0, 8, 8}, {4, 4}, 0.5, 0.5, StatusBadStep},
+    {"dst_step_negative", false, false, {8, 8}, 24, -3, {0, 0, 8, 8}, {4, 4}, 0.5, 0.5,
+     StatusBadStep},
+    {"step_before_roi", false, false, {8, 8}, 0, 24, {-1, 0, 8, 8}, {4, 4}, 0.5, 0.5,
+     StatusBadStep},
+    {"roi_x_negative", false, false, {8, 8}, 24, 24, {-1, 0, 8, 8}, {4, 4}, 0.5, 0.5,
+     StatusBadSize},
+    {"roi_y_negative", false, false, {8, 8}, 24, 24, {0, -1, 8, 8}, {4, 4}, 0.5, 0.5,
+     StatusBadSize},
+    {"roi_width_zero", false, false, {8, 8}, 24, 24, {0, 0, 0, 8}, {4, 4}, 0.5, 0.5,
+     StatusBadSize},
+    {"roi_height_zero", false, false, {8, 8}, 24, 24, {0, 0, 8, 0}, {4, 4}, 0.5, 0.5,
+     StatusBadSize},
+    {"dst_width_zero", false, false, {8, 8}, 24, 24, {0, 0, 8, 8}, {0, 4}, 0.5, 0.5,
+     StatusBadSize},
+    {"dst_height_negative", false, false, {8, 8}, 24, 24, {0, 0, 8, 8}, {4, -2}, 0.5, 0.5,
+     StatusBadSize},
+    {"size_before_outside", false, false, {8, 8}, 24, 24, {8, 0, 8, 8}, {0, 4}, 0.5, 0.5,
+     StatusBadSize},
+    {"x_at_width", false, false, {8, 8}, 24, 24, {8, 0, 8, 8}, {4, 4}, 0.5, 0.5,
+     StatusRoiOutsideSource},
+    {"y_at_height", false, false, {8, 8}, 24, 24, {0, 8, 8, 8}, {4, 4}, 0.5, 0.5,
+     StatusRoiOutsideSource},
+    {"outside_before_factor", false, false, {8, 8}, 24, 24, {0, 8, 8, 8}, {4, 4}, 0.0, 0.5,
+     StatusRoiOutsideSource},
+    {"x_factor_zero", false, false, {8, 8}, 24, 24, {0, 0, 8, 8}, {4, 4}, 0.0, 0.5,
+     StatusBadFactor},
+    {"x_factor_negative", false, false, {8, 8}, 24, 24, {0, 0, 8, 8}, {4, 4}, -0.5, 0.5,
+     StatusBadFactor},
+    {"y_factor_nan", false, false, {8, 8}, 24, 24, {0, 0, 8, 8}, {4, 4}, 0.5, kNan,
+     StatusBadFactor},
+    // One destination pixel may cover at most 2^24 source columns or rows.
+    {"x_footprint_too_wide", false, false, {8, 8}, 24, 24, {0, 0, 8, 8}, {4, 4},
+     0.99999 / 16777216.0, 0.5, StatusBadFactor},
+    {"y_footprint_too_tall", false, false, {8, 8}, 24, 24, {0, 0, 8, 8}, {4, 4}, 0.5,
+     1e-300, StatusBadFactor},
+    {"widest_footprint", false, false, {8, 8}, 24, 24, {0, 0, 8, 8}, {4, 4},
+     1.0 / 16777216.0, 0.5, StatusOk},
+};
+
+class SuperStatusTest : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(SuperStatusTest, ReturnsTheStatusAndWritesNothingOnFailure) {
+  const StatusCase& c = GetParam();
+  std::vector<uint8_t> src(8 * 24, 7);
+  for (CpuClass cls : tzm_test::AllClasses()) {
+    if (!tzm_test::ProcessorSupports(cls)) continue;
+    GuardedBuffer dst(4 * 24, 64, 0x5A);
+    const Status s = tzm::ResizeSuper(RowsOf(cls), c.srcNull ? nullptr : src.data(), c.srcSize,
+                                      c.srcStep, c.roi, c.dstNull ? nullptr : dst.data(),
+                                      c.dstStep, c.dstSize, c.xFactor, c.yFactor);
+    EXPECT_EQ(s, c.expected) << tzm_test::ClassName(cls);
+    EXPECT_TRUE(dst.GuardsIntact());
+    if (s != StatusOk) {
+      for (size_t i = 0; i < dst.size(); ++i) ASSERT_EQ(dst.data()[i], 0x5A) << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SuperStatusTest, ::testing::ValuesIn(kStatusCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- what ResizeSuper hands to the rows
+
+struct Recorded {
+  int calls = 0;
+  const uint8_t* origin;
+  uint8_t* dst;
+  int32_t srcStep, dstStep, accColumns, srcRows, dstWidth, dstHeight, nChannels, mode;
+  double sx, sy, area;
+  int32_t result = 1;
+};
+Recorded g_recorded;
+
+int32_t RecordingRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
+                      int32_t accColumns, int32_t srcRows, int32_t dstWidth, int32_t dstHeight,
+                      double sx, double sy, double area, int32_t nChannels, int32_t superMode) {
+  Recorded& r = g_recorded;
+  ++r.calls;
+  r.origin = srcRoiOrigin;
+  r.dst = dst;
+  r.srcStep = srcStep;
+  r.dstStep = dstStep;
+  r.accColumns = accColumns;
+  r.srcRows = srcRows;
+  r.dstWidth = dstWidth;
+  r.dstHeight = dstHeight;
+  r.sx = sx;
+  r.sy = sy;
+  r.area = area;
+  r.nChannels = nChannels;
+  r.mode = superMode;
+  return r.result;
+}
+
+struct DerivedCase {
+  const char* name;
+  ImageSize srcSize;
+  ImageRect roi;
+  ImageSize dstSize;
+  double xFactor, yFactor;
+  int32_t accColumns, srcRows, dstWidth, dstHeight, mode;
+};
+
+const DerivedCase kDerivedCases[] = {
+    // Sx = Sy = 2: whole columns and rows; B = trunc(2 x 6) + 1 = 13, cut to w' = 10.
+    {"half", {10, 10}, {0, 0, 10, 10}, {5, 5}, 0.5, 0.5, 10, 10, 5, 5, 0},
+    // B = trunc(2 x 11) + 1 = 23 when the ROI is wide enough.
+    {"half_wide_roi", {100, 4}, {0, 0, 100, 4}, {10, 2}, 0.5, 0.5, 23, 4, 10, 2, 0},
+    // The double nearest 1/3 has the reciprocal 3.0 exactly: whole rows.
+    {"third_rows", {30, 30}, {0, 0, 30, 30}, {30, 30}, 0.4, 1.0 / 3.0, 30, 30, 12, 10, 2},
+    {"third_columns", {30, 30}, {0, 0, 30, 30}, {30, 30}, 1.0 / 3.0, 0.4, 30, 30, 10, 12, 1},
+    {"both_fractional", {40, 40}, {0, 0, 40, 40}, {40, 40}, 0.3, 0.7, 40, 40, 12, 28, 3},
+    // Cropped ROI (w' = 6, h' = 5) and a destination asked larger than it.
+    {"cropped", {10, 8}, {4, 3, 20, 20}, {50, 50}, 0.5, 0.25, 6, 5, 3, 1, 0},
+};
+
+class SuperDerivedTest : public ::testing::TestWithParam<DerivedCase> {};
+
+TEST_P(SuperDerivedTest, HandsTheDerivedValuesToTheRows) {
+  const DerivedCase& c = GetParam();
+  std::vector<uint8_t> src(static_cast<size_t>(3) * c.srcSize.width * c.srcSize.height);
+  std::vector<uint8_t> dst(16);
+  g_recorded = Recorded();
+  const int32_t srcStep = 3 * c.srcSize.width;
+  ASSERT_EQ(tzm::ResizeSuper(&RecordingRows, src.data(), c.srcSize, srcStep, c.roi, dst.data(), 7,
+                             c.dstSize, c.xFactor, c.yFactor),
+            StatusOk);
+  const Recorded& r = g_recorded;
+  ASSERT_EQ(r.calls, 1);
+  EXPECT_EQ(r.origin, src.data() + c.roi.y * srcStep + 3 * c.roi.x);
+  EXPECT_EQ(r.dst, dst.data());
+  EXPECT_EQ(r.srcStep, srcStep);
+  EXPECT_EQ(r.dstStep, 7);
+  EXPECT_EQ(r.accColumns, c.accColumns);
+  EXPECT_EQ(r.srcRows, c.srcRows);
+  EXPECT_EQ(r.dstWidth, c.dstWidth);
+  EXPECT_EQ(r.dstHeight, c.dstHeight);
+  EXPECT_EQ(r.sx, 1.0 / c.xFactor);
+  EXPECT_EQ(r.sy, 1.0 / c.yFactor);
+  EXPECT_EQ(r.area, c.xFactor * c.yFactor);
+  EXPECT_EQ(r.nChannels, 3);
+  EXPECT_EQ(r.mode, c.mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SuperDerivedTest, ::testing::ValuesIn(kDerivedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SuperNoMemoryTest, RowsWithoutAnAccumulationRowGiveNoMemory) {
+  std::vector<uint8_t> src(3 * 8 * 8);
+  std::vector<uint8_t> dst(3 * 4 * 4, 0x33);
+  g_recorded = Recorded();
+  g_recorded.result = 0;
+  EXPECT_EQ(tzm::ResizeSuper(&RecordingRows, src.data(), {8, 8}, 24, {0, 0, 8, 8}, dst.data(), 12,
+                             {4, 4}, 0.5, 0.5),
+            StatusNoMemory);
+  // A row too wide for any accumulation row: each class reports it and
+  // writes nothing.
+  for (CpuClass cls : tzm_test::AllClasses()) {
+    if (!tzm_test::ProcessorSupports(cls)) continue;
+    EXPECT_EQ(RowsOf(cls)(src.data(), dst.data(), 24, 12, 0x7FFFFFF0, 8, 4, 4, 2.0, 2.0, 0.25, 3,
+                          0),
+              0)
+        << tzm_test::ClassName(cls);
+    for (uint8_t b : dst) ASSERT_EQ(b, 0x33);
+  }
+}
+
+// ---- worked examples, every class
+
+class SuperClassTest : public ::testing::TestWithParam<CpuClass> {
+ protected:
+  void SetUp() override {
+    if (!tzm_test::ProcessorSupports(GetParam())) GTEST_SKIP() << "processor lacks the class";
+  }
+  tzm::ResizeSuperRowsFn rows() const { return RowsOf(GetParam()); }
+};
+
+TEST_P(SuperClassTest, HalfAveragesTwoByTwoBlocks) {
+  // Pixel 0: samples 1, 2, 2, 2 -> trunc(7 x 0.25 + 0.5) = 2; pixel 1:
+  // 1, 1, 1, 2 -> trunc(5 x 0.25 + 0.5) = 1.
+  Image img(4, 2, 1);
+  const uint8_t top[4] = {1, 2, 1, 1};
+  const uint8_t bottom[4] = {2, 2, 1, 2};
+  for (int32_t x = 0; x < 4; ++x) {
+    for (int32_t ch = 0; ch < 3; ++ch) {
+      img.Pixel(x, 0)[ch] = top[x];
+      img.Pixel(x, 1)[ch] = bottom[x];
+    }
+  }
+  Destination dst(2, 1, 0);
+  ASSERT_EQ(RunSuper(rows(), img, {{0, 0, 4, 2}, {2, 1}, 0.5, 0.5}, dst), StatusOk);
+  for (int32_t ch = 0; ch < 3; ++ch) {
+    EXPECT_EQ(dst.At(0, 0, ch), 2);
+    EXPECT_EQ(dst.At(1, 0, ch), 1);
+  }
+}
+
+TEST_P(SuperClassTest, FractionalColumnsTakeTheirEdgeWeights) {
+  // xFactor 0.4, Sx = 2.5: pixel 0 = columns 0, 1 and half of 2; pixel 1 =
+  // half of 2, columns 3 and 4; pixel 2 = column 5 (weight 1.0), 6 and half
+  // of 7. Two equal rows, yFactor 0.5.
+  Image img(8, 2, 0);
+  for (int32_t y = 0; y < 2; ++y) {
+    for (int32_t x = 0; x < 8; ++x) {
+      img.Pixel(x, y)[0] = static_cast<uint8_t>(10 * (x + 1));  // 10, 20, ..., 80
+      img.Pixel(x, y)[1] = x == 2 ? 200 : 0;                     // only column 2
+      img.Pixel(x, y)[2] = x == 5 ? 250 : 0;                     // only column 5
+    }
+  }
+  Destination dst(3, 1, 0);
+  ASSERT_EQ(RunSuper(rows(), img, {{0, 0, 8, 2}, {3, 1}, 0.4, 0.5}, dst), StatusOk);
+  EXPECT_EQ(dst.At(0, 0, 0), 18);   // (10 + 20 + 15) / 2.5
+  EXPECT_EQ(dst.At(1, 0, 0), 42);   // (15 + 40 + 50) / 2.5
+  EXPECT_EQ(dst.At(2, 0, 0), 68);   // (60 + 70 + 40) / 2.5
+  EXPECT_EQ(dst.At(0, 0, 1), 40);   // 100 / 2.5
+  EXPECT_EQ(dst.At(1, 0, 1), 40);
+  EXPECT_EQ(dst.At(2, 0, 1), 0);
+  EXPECT_EQ(dst.At(0, 0, 2), 0);
+  EXPECT_EQ(dst.At(1, 0, 2), 0);
+  EXPECT_EQ(dst.At(2, 0, 2), 100);  // 250 / 2.5
+}
+
+TEST_P(SuperClassTest, ThirdAveragesThreeWholeRows) {
+  // yFactor = the double nearest 1/3: Sy is 3.0 and each destination row is
+  // the mean of three whole source rows.
+  Image img(2, 9, 2);
+  const uint8_t values[9] = {0, 30, 60, 90, 90, 90, 200, 201, 205};
+  for (int32_t y = 0; y < 9; ++y) {
+    for (int32_t x = 0; x < 2; ++x) {
+      for (int32_t ch = 0; ch < 3; ++ch) img.Pixel(x, y)[ch] = values[y];
+    }
+  }
+  for (double xFactor : {0.5, 0.6}) {  // mode 0 and mode 2
+    Destination dst(1, 3, 1);
+    ASSERT_EQ(RunSuper(rows(), img, {{0, 0, 2, 9}, {1, 3}, xFactor, 1.0 / 3.0}, dst), StatusOk);
+    EXPECT_EQ(dst.At(0, 0, 0), 30) << xFactor;
+    EXPECT_EQ(dst.At(0, 1, 1), 90) << xFactor;
+    EXPECT_EQ(dst.At(0, 2, 2), 202) << xFactor;
+  }
+}
+
+TEST_P(SuperClassTest, SliverBelowThresholdIsSkippedAndTheUnitCountedWhole) {
+  // 1 / factor just below 3: destination row 0 takes rows 0 and 1 whole and
+  // row 2 with a weight just below 1; row 1 skips the sliver left of row 2
+  // and counts rows 2 and 3 whole (then row 4 almost whole). The same along
+  // the columns for pixel 1.
+  const double factor = 1.0 / (3.0 - 5e-8);
+  Image img(6, 6, 0);
+  for (int32_t y = 0; y < 6; ++y) {
+    for (int32_t x = 0; x < 6; ++x) {
+      img.Pixel(x, y)[0] = static_cast<uint8_t>(30 * y);  // varies down
+      img.Pixel(x, y)[1] = static_cast<uint8_t>(30 * x);  // varies across
+      img.Pixel(x, y)[2] = 99;
+    }
+  }
+  Destination dst(2, 2, 0);
+  ASSERT_EQ(RunSuper(rows(), img, {{0, 0, 6, 6}, {2, 2}, factor, factor}, dst), StatusOk);
+  for (int32_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(dst.At(0, i, 0), i == 0 ? 30 : 90) << "row " << i;  // rows 2, 3, 4, not 3, 4, 5
+    EXPECT_EQ(dst.At(i, 0, 1), i == 0 ? 30 : 90) << "pixel " << i;
+    EXPECT_EQ(dst.At(i, i, 2), 99);
+  }
+}
+
+TEST_P(SuperClassTest, WritesOnlyTheScaledDestination) {
+  // w' x 0.5 = 3, h' x 0.25 = 2: a 10 x 9 destination gets 3 x 2 pixels.
+  std::mt19937 rng(11);
+  Image img(6, 8, 3);
+  img.Randomize(rng);
+  Destination dst(10, 9, 5);
+  const Call call{{0, 0, 6, 8}, {10, 9}, 0.5, 0.25};
+  ASSERT_EQ(RunSuper(rows(), img, call, dst), StatusOk);
+  Derived d;
+  const auto expected = Model(img, call, UsesFloatSums(GetParam()), &d);
+  ASSERT_EQ(d.dstW, 3);
+  ASSERT_EQ(d.dstH, 2);
+  ExpectDestination(dst, expected, d.dstW, d.dstH, 0xA5, "larger destination");
+}
+
+// A footprint that reaches past the ROI (ROI narrower or shorter than one
+// footprint, or the 1e-7 tolerance of the destination size) reads only ROI
+// pixels and counts the last ROI row and column again: a ROI of one value
+// inside an image of another gives that value, never a darker or wrapped one.
+TEST_P(SuperClassTest, FootprintsPastTheRoiCountTheLastRowAndColumnAgain) {
+  struct Case {
+    int32_t w, h;
+    double xFactor, yFactor;
+  };
+  const Case cases[] = {
+      {3, 2, 0.1, 0.2},                           // footprint 10 x 5 over a 3 x 2 ROI
+      {1, 1, 0.05, 0.05},                         // a single pixel
+      {5, 7, 0.3, 1.0 / 3.0},                     // fractional columns, whole rows
+      {7, 3, 1.0 / 3.0, 0.3},                     // whole columns, fractional rows
+      {30, 30, 1.0 / (10.0 + 2e-7), 1.0 / (10.0 + 2e-7)},  // 3 x 3 pixels, within 1e-7
+      {4, 4, 1.0 / 16777216.0, 1.0 / 16777216.0},      // the widest footprint, mode 0
+      {4, 4, 1.0 / 16000000.5, 1.0 / 16000000.5},      // the same with fractions
+  };
+  for (const Case& c : cases) {
+    for (uint8_t value : {uint8_t{0}, uint8_t{1}, uint8_t{128}, uint8_t{255}}) {
+      // The ROI sits at (2, 1) of an image whose other pixels are different,
+      // with its right and bottom edges inside the image.
+      Image img(c.w + 4, c.h + 3, 2);
+      for (auto& b : img.bytes) b = static_cast<uint8_t>(255 - value);
+      for (int32_t y = 0; y < c.h; ++y) {
+        for (int32_t x = 0; x < 3 * c.w; ++x) img.Pixel(2, 1 + y)[x] = value;
+      }
+      Destination dst(4, 4, 1);
+      const Call call{{2, 1, c.w, c.h}, {4, 4}, c.xFactor, c.yFactor};
+      ASSERT_EQ(RunSuper(rows(), img, call, dst), StatusOk);
+      Derived d;
+      const auto expected = Model(img, call, UsesFloatSums(GetParam()), &d);
+      for (uint8_t b : expected) ASSERT_EQ(b, value) << "model, ROI " << c.w << " x " << c.h;
+      ExpectDestination(dst, expected, d.dstW, d.dstH, 0xA5, "past the ROI");
+    }
+  }
+}
+
+// ---- every class against the model of its arithmetic
+
+double RandomFactor(std::mt19937& rng) {
+  std::uniform_real_distribution<double> uniform(0.05, 0.99);
+  const int32_t n = 2 + static_cast<int32_t>(rng() % 19);  // 2..20
+  const double nudges[] = {1e-12, 1e-9, 3e-8, 5e-8, 9e-8, 1.1e-7, 2e-7};
+  const double nudge = nudges[rng() % 7] * ((rng() & 1) ? 1.0 : -1.0);
+  switch (rng() % 5) {
+    case 0:
+      return 1.0 / n;  // whole reciprocal
+    case 1:
+      return 1.0 / (n + nudge);  // reciprocal near a whole number
+    case 2:
+      return (1.0 / n) * (1.0 + nudge);
+    case 3:
+      return 1.0 / (n + 0.5 * static_cast<double>(rng() % 2));  // x.5 footprints
+    default:
+      return uniform(rng);
+  }
+}
+
+TEST_P(SuperClassTest, MatchesTheModelOfItsArithmetic) {
+  std::mt19937 rng(20240 + static_cast<uint32_t>(GetParam()));
+  const bool floatSums = UsesFloatSums(GetParam());
+  int32_t modesSeen[4] = {0, 0, 0, 0};
+  for (int32_t iteration = 0; iteration < kRandomCalls; ++iteration) {
+    const int32_t w = 1 + static_cast<int32_t>(rng() % 70);
+    const int32_t h = 1 + static_cast<int32_t>(rng() % 70);
+    Image img(w, h, static_cast<int32_t>(rng() % 6));
+    img.Randomize(rng);
+    Call call;
+    call.roi.x = static_cast<int32_t>(rng() % w);
+    call.roi.y = static_cast<int32_t>(rng() % h);
+    call.roi.width = 1 + static_cast<int32_t>(rng() % 70);  // may reach past the image
+    call.roi.height = 1 + static_cast<int32_t>(rng() % 70);
+    call.xFactor = RandomFactor(rng);
+    call.yFactor = RandomFactor(rng);
+    call.dstSize = {1 + static_cast<int32_t>(rng() % 60), 1 + static_cast<int32_t>(rng() % 60)};
+    Destination dst(call.dstSize.width, call.dstSize.height, static_cast<int32_t>(rng() % 5));
+    ASSERT_EQ(RunSuper(rows(), img, call, dst), StatusOk);
+    Derived d;
+    const auto expected = Model(img, call, floatSums, &d);
+    ++modesSeen[d.mode];
+    ExpectDestination(dst, expected, d.dstW, d.dstH, 0xA5, "random call");
+    if (HasFatalFailure()) {
+      ADD_FAILURE() << "iteration " << iteration << ": image " << w << " x " << h << ", ROI ("
+                    << call.roi.x << ", " << call.roi.y << ", " << call.roi.width << ", "
+                    << call.roi.height << "), factors " << call.xFactor << ", " << call.yFactor;
+      return;
+    }
+  }
+  for (int32_t mode = 0; mode < 4; ++mode) EXPECT_GT(modesSeen[mode], 0) << "mode " << mode;
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, SuperClassTest, ::testing::ValuesIn(tzm_test::AllClasses()),
+                         tzm_test::ClassParamName());
+
+// ---- classes against each other
+
+// Mode 0 is integer throughout: every class gives the same bytes, including
+// the last one to three columns of B. MMX equals generic in every mode, SSE2
+// equals SSE in every mode.
+TEST(SuperClassesAgreeTest, AsTheirArithmeticRequires) {
+  for (CpuClass cls : tzm_test::AllClasses()) {
+    if (!tzm_test::ProcessorSupports(cls)) GTEST_SKIP() << "processor lacks a class";
+  }
+  std::mt19937 rng(777);
+  const double wholeFactors[] = {0.5, 0.25, 1.0 / 3.0, 0.2, 1.0 / 7.0};
+  for (int32_t iteration = 0; iteration < kRandomCalls / 4; ++iteration) {
+    const int32_t w = 1 + static_cast<int32_t>(rng() % 70);
+    const int32_t h = 1 + static_cast<int32_t>(rng() % 40);
+    Image img(w, h, static_cast<int32_t>(rng() % 4));
+    img.Randomize(rng);
+    const bool whole = (iteration & 1) == 0;
+    const Call call{{0, 0, w, h},
+                    {64, 64},
+                    whole ? wholeFactors[rng() % 5] : RandomFactor(rng),
+                    whole ? wholeFactors[rng() % 5] : RandomFactor(rng)};
+    std::vector<std::vector<uint8_t>> out;
+    for (CpuClass cls : tzm_test::AllClasses()) {
+      Destination dst(64, 64, 0);
+      ASSERT_EQ(RunSuper(RowsOf(cls), img, call, dst), StatusOk);
+      out.emplace_back(dst.data(), dst.data() + dst.buffer.size());
+    }
+    EXPECT_EQ(out[tzm::CpuClassMmx], out[tzm::CpuClassGeneric]) << iteration;
+    EXPECT_EQ(out[tzm::CpuClassSse2], out[tzm::CpuClassSse]) << iteration;
+    Derived d = Derive(img, call);
+    if (d.mode == 0) EXPECT_EQ(out[tzm::CpuClassSse], out[tzm::CpuClassGeneric]) << iteration;
+  }
+}
+
+// ---- through the export, with each class bound
+
+class SuperExportTest : public ::testing::TestWithParam<CpuClass> {};
+
+TEST_P(SuperExportTest, ReductionsInBothDirectionsAreSuperSampled) {
+  TZM_BIND_OR_SKIP(bound, GetParam());
+  std::mt19937 rng(5);
+  Image img(23, 17, 2);
+  img.Randomize(rng);
+  const Call calls[] = {
+      {{1, 2, 30, 30}, {40, 40}, 0.5, 0.25},        // mode 0, ROI cropped
+      {{0, 0, 23, 17}, {9, 9}, 0.4, 1.0 / 3.0},     // mode 2
+      {{3, 0, 20, 17}, {40, 40}, 0.3, 0.45},        // mode 3
+      {{0, 0, 23, 17}, {1, 1}, 0.01, 0.02},         // footprint past the ROI
+  };
+  for (const Call& call : calls) {
+    Destination dst(call.dstSize.width, call.dstSize.height, 3);
+    ASSERT_EQ(tzmiResize_8u_C3R(img.bytes.data(), ImageSize{img.width, img.height}, img.step,
+                                call.roi, dst.data(), dst.step, call.dstSize, call.xFactor,
+                                call.yFactor, InterpSuper),
+              StatusOk);
+    Derived d;
+    const auto expected = Model(img, call, UsesFloatSums(GetParam()), &d);
+    ExpectDestination(dst, expected, d.dstW, d.dstH, 0xA5, "export");
+  }
+}
+
+TEST_P(SuperExportTest, AFactorOfOneOrMoreRefusesSuperSampling) {
+  TZM_BIND_OR_SKIP(bound, GetParam());
+  Image img(8, 8, 0);
+  struct Case {
+    double xFactor, yFactor;
+    Status expected;
+  };
+  const Case cases[] = {
+      {0.5, 1.0, StatusBadInterpolation}, {1.0, 0.5, StatusBadInterpolation},
+      {2.0, 0.5, StatusBadInterpolation}, {1.0, 1.0, StatusBadInterpolation},
+      {0.5, kNan, StatusBadFactor},       // NaN is not below 1: the core's factor check
+      {0.0, 0.5, StatusBadFactor},        // below 1: super-sampling's own check
+  };
+  for (const Case& c : cases) {
+    Destination dst(8, 8, 0);
+    EXPECT_EQ(tzmiResize_8u_C3R(img.bytes.data(), ImageSize{8, 8}, img.step,
+                                ImageRect{0, 0, 8, 8}, dst.data(), dst.step, ImageSize{8, 8},
+                                c.xFactor, c.yFactor, InterpSuper),
+              c.expected)
+        << c.xFactor << ", " << c.yFactor;
+    ExpectDestination(dst, {}, 0, 0, 0xA5, "refused");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, SuperExportTest, ::testing::ValuesIn(tzm_test::AllClasses()),
+                         tzm_test::ClassParamName());
+
+}  // namespace

@@ -1,0 +1,33 @@
+// Pieces of the tzm command line shared by the subcommands and the demo.
+#ifndef TZM_TOOLS_CLI_H
+#define TZM_TOOLS_CLI_H
+
+#include <string>
+
+#include "operations.h"
+
+namespace tzm_tool {
+
+// Exit codes: 0 done, 1 the operation failed, 2 bad command line.
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+// Prints "tzm: message" to stderr and returns code.
+int Fail(const std::string& message, int code = kExitFailed);
+
+// One line per class of a comparison with the generic class.
+void PrintComparison(const Comparison& cmp);
+
+// Short form for the demo table: "0", "12 (0.01 %)", "-" (not run), "n/a".
+std::string DifferenceCell(const Comparison& cmp, int32_t cpuClass);
+
+// The demo: writes its pictures into dir.
+int RunDemo(const std::string& dir);
+
+// The info lines about the processor and the binding.
+void PrintInfo();
+
+}  // namespace tzm_tool
+
+#endif  // TZM_TOOLS_CLI_H
