@@ -19,10 +19,10 @@ using tzm::CpuClass;
 using tzm_test::GuardedBuffer;
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kRandomCalls = 400;
+constexpr int kRandomCalls = 1000;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr int kRandomCalls = 400;
+constexpr int kRandomCalls = 1000;
 #else
 constexpr int kRandomCalls = 2500;
 #endif
@@ -185,8 +185,9 @@ std::vector<uint8_t> Model(Image& img, const Call& c, bool floatSums, Derived* o
   const auto rowTerms = AxisTerms(d.sy, (d.mode & 1) != 0, d.roiH, d.dstH);
   const auto colTerms = AxisTerms(d.sx, (d.mode & 2) != 0, d.accColumns, d.dstW);
   std::vector<uint8_t> result(static_cast<size_t>(3) * d.dstW * d.dstH);
-  auto toByte = [&](double s) {
-    return static_cast<uint8_t>(static_cast<int64_t>(s * d.area + 0.5) & 0xFF);
+  auto toByte = [&](double s) {  // the rounded mean, kept within 0..255
+    const int64_t t = static_cast<int64_t>(s * d.area + 0.5);
+    return static_cast<uint8_t>(t > 255 ? 255 : t);
   };
   for (int32_t i = 0; i < d.dstH; ++i) {
     std::vector<uint32_t> iacc(samples, 0);
@@ -609,6 +610,22 @@ TEST_P(SuperClassTest, FootprintsPastTheRoiCountTheLastRowAndColumnAgain) {
   }
 }
 
+// Single-precision running sums over 2^18 whole columns drift above the
+// exact sum: a white ROI stays white (255), not wrapped to 0.
+TEST_P(SuperClassTest, VeryWideFootprintsOfWhiteStayWhite) {
+  const int32_t width = 262144;  // 2^18: the factor and its reciprocal are exact
+  Image img(width, 3, 0);
+  for (auto& b : img.bytes) b = 255;
+  Destination dst(1, 1, 0);
+  const Call call{{0, 0, width, 3}, {1, 1}, 1.0 / width, 0.4};  // mode 1
+  ASSERT_EQ(RunSuper(rows(), img, call, dst), StatusOk);
+  Derived d;
+  const auto expected = Model(img, call, UsesFloatSums(GetParam()), &d);
+  ASSERT_EQ(d.mode, 1);
+  ExpectDestination(dst, expected, 1, 1, 0xA5, "wide white");
+  for (int32_t ch = 0; ch < 3; ++ch) EXPECT_EQ(dst.At(0, 0, ch), 255);
+}
+
 // ---- every class against the model of its arithmetic
 
 double RandomFactor(std::mt19937& rng) {
@@ -670,7 +687,7 @@ INSTANTIATE_TEST_SUITE_P(Classes, SuperClassTest, ::testing::ValuesIn(tzm_test::
 
 // Mode 0 is integer throughout: every class gives the same bytes, including
 // the last one to three columns of B. MMX equals generic in every mode, SSE2
-// equals SSE in every mode.
+// equals SSE in every mode, and SSE is within one of generic.
 TEST(SuperClassesAgreeTest, AsTheirArithmeticRequires) {
   for (CpuClass cls : tzm_test::AllClasses()) {
     if (!tzm_test::ProcessorSupports(cls)) GTEST_SKIP() << "processor lacks a class";
@@ -697,6 +714,11 @@ TEST(SuperClassesAgreeTest, AsTheirArithmeticRequires) {
     EXPECT_EQ(out[tzm::CpuClassSse2], out[tzm::CpuClassSse]) << iteration;
     Derived d = Derive(img, call);
     if (d.mode == 0) EXPECT_EQ(out[tzm::CpuClassSse], out[tzm::CpuClassGeneric]) << iteration;
+    // Otherwise the single-precision running sums move a byte by one at most.
+    for (size_t i = 0; i < out[0].size(); ++i) {
+      const int diff = out[tzm::CpuClassSse][i] - out[tzm::CpuClassGeneric][i];
+      ASSERT_LE(diff * diff, 1) << iteration << " byte " << i;
+    }
   }
 }
 

@@ -87,6 +87,10 @@ Status ResizeCore(const ResizeClassRows& rows, const uint8_t* src, ImageSize src
                   int32_t srcStep, ImageRect srcRoi, uint8_t* dst, int32_t dstStep,
                   ImageSize dstRoiSize, double xFactor, double yFactor, int32_t interpolation);
 
+// Super-sampling (area averaging) of a reduction in both directions through
+// one class's rows. A factor whose reciprocal exceeds 2^24 (one destination
+// pixel covering more source columns or rows than the 32-bit sums allow)
+// gives StatusBadFactor.
 Status ResizeSuper(ResizeSuperRowsFn superRows, const uint8_t* src, ImageSize srcSize,
                    int32_t srcStep, ImageRect srcRoi, uint8_t* dst, int32_t dstStep,
                    ImageSize dstRoiSize, double xFactor, double yFactor);

@@ -224,15 +224,18 @@ static void SuperVerticalPass(const SuperCall& c, int32_t superMode, void* acc, 
 
 // ---- horizontal pass
 
-// The output conversion: low 8 bits of trunc(s x area + 0.5). The sums are
-// weighted means times the footprint, so the value is within [0.5, 256).
+// The output conversion: trunc(s x area + 0.5). The sums are weighted means
+// times the footprint, so the value is the mean rounded to nearest, 0 to
+// 255. Single-precision running sums over a very wide footprint (hundreds of
+// thousands of columns) can drift a few parts in a thousand above the exact
+// sum; such a white pixel would give 256, and it is kept at 255 instead of
+// wrapping to 0.
 static inline uint8_t SuperOutputByte(double s, double area) {
   const double scaled = s * area;
   const double rounded = scaled + 0.5;
-  // The range test only keeps the conversion defined for any input.
-  const int32_t t =
-      rounded > -2147483649.0 && rounded < 2147483648.0 ? static_cast<int32_t>(rounded) : 0;
-  return static_cast<uint8_t>(static_cast<uint32_t>(t) & 0xFFu);
+  if (!(rounded < 255.0)) return 255;  // also catches anything not finite
+  if (!(rounded > 0.0)) return 0;
+  return static_cast<uint8_t>(static_cast<int32_t>(rounded));
 }
 
 // Mode 0: integer sums of kx whole columns per pixel. The sum is kept in 64
@@ -351,7 +354,7 @@ static int32_t DriveSuperRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t
   // One accumulator per column and channel, 32-bit integers or floats; the
   // sample count must fit the 32-bit loop counters.
   if (accColumns <= 0 || accColumns > INT32_MAX / kSuperChannels) return 0;
-  void* acc = ScratchAlloc(accColumns, kSuperChannels * 4);
+  void* acc = ScratchAlloc(kSuperChannels * accColumns, 4);
   if (acc == nullptr) return 0;
   SuperCall c;
   c.origin = srcRoiOrigin;

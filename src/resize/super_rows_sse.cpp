@@ -66,13 +66,15 @@ struct SuperOps {
   }
   // a := float(column x weight + a), product and sum in double, per channel.
   static void SumAddColumnWeighted(PixelSum& sum, const float* column, double weight) {
-    float lanes[4];
-    _mm_storeu_ps(lanes, sum.a);
-    for (int32_t ch = 0; ch < kSuperChannels; ++ch) {
-      const double product = static_cast<double>(column[ch]) * weight;
-      lanes[ch] = static_cast<float>(product + static_cast<double>(lanes[ch]));
-    }
-    sum.a = _mm_loadu_ps(lanes);
+    const float a0 = _mm_cvtss_f32(sum.a);
+    const float a1 = _mm_cvtss_f32(_mm_shuffle_ps(sum.a, sum.a, _MM_SHUFFLE(1, 1, 1, 1)));
+    const float a2 = _mm_cvtss_f32(_mm_movehl_ps(sum.a, sum.a));
+    const double p0 = static_cast<double>(column[0]) * weight;
+    const double p1 = static_cast<double>(column[1]) * weight;
+    const double p2 = static_cast<double>(column[2]) * weight;
+    sum.a = _mm_setr_ps(static_cast<float>(p0 + static_cast<double>(a0)),
+                        static_cast<float>(p1 + static_cast<double>(a1)),
+                        static_cast<float>(p2 + static_cast<double>(a2)), 0.0f);
   }
   static void SumStore(const PixelSum& sum, float* out) { SuperFloatSumStore(sum, out); }
 };

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  s == StatusNullPointer || s == StatusNoMemory || s == StatusBadStep ||
                  s == StatusBadInterpolation || s == StatusBadFactor);
   TZM_FUZZ_CHECK(src.GuardsIntact() && dst.GuardsIntact());
-  TZM_FUZZ_CHECK(memcmp(src.data(), srcCopy.data(), src.size()) == 0);
+  TZM_FUZZ_CHECK(src.size() == 0 || memcmp(src.data(), srcCopy.data(), src.size()) == 0);
   if (s != StatusOk) {
     TZM_FUZZ_CHECK(dst.Unchanged());
     return 0;
