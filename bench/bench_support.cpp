@@ -55,6 +55,10 @@ std::string BindExport(Export which, tzm::CpuClass cpuClass) {
   if (!ProcessorRuns(cpuClass)) {
     return std::string("this processor does not run the ") + ClassName(cpuClass) + " class";
   }
+  // The whole column when the class is complete; otherwise only this
+  // export's record, so a class can be measured export by export while others
+  // are still missing.
+  if (tzm::BindClass(cpuClass) != 0) return std::string();
   tzm::AnyFn* const slot = SlotOf(which);
   for (int32_t i = 0; i < tzm::kDispatchRecordCount; ++i) {
     const tzm::DispatchRecord& record = tzm::kDispatchTable[i];

@@ -24,10 +24,9 @@ namespace tzm_bench {
 
 enum class Export { kDctInv, kDctFwd, kResize, kYuv420ToRgb };
 
-// Binds `cpuClass` for the one export `which`, leaving the other slots alone,
-// so a class whose column is complete for this export can be measured while
-// other exports of the class are still missing. Returns an empty string on
-// success, otherwise why the class cannot be bound.
+// Binds `cpuClass` with tzm::BindClass or, when that class's column is not
+// complete, binds it for the one export `which` only. Returns an empty string
+// on success, otherwise why the class cannot be bound for this export.
 std::string BindExport(Export which, tzm::CpuClass cpuClass);
 
 // Binds again what the library bound when it was loaded.
