@@ -91,20 +91,31 @@ const char* ClassName(tzm::CpuClass cpuClass) {
   return "unknown";
 }
 
+// malloc plus manual alignment (aligned_alloc is missing on some targets):
+// the raw pointer is kept just below the aligned address.
 AlignedBuffer::AlignedBuffer(size_t size) : size_(size) {
-  // Rounded up to a whole number of alignment units, as aligned_alloc requires.
-  data_ = static_cast<uint8_t*>(aligned_alloc(64, (size + 63) / 64 * 64));
-  if (data_ == nullptr) abort();
+  void* const raw = malloc(size + 64 + sizeof(void*));
+  if (raw == nullptr) abort();
+  const uintptr_t first = reinterpret_cast<uintptr_t>(raw) + sizeof(void*);
+  data_ = reinterpret_cast<uint8_t*>((first + 63) & ~static_cast<uintptr_t>(63));
+  memcpy(data_ - sizeof(void*), &raw, sizeof(void*));
 }
 
-AlignedBuffer::~AlignedBuffer() { free(data_); }
+static void FreeAligned(uint8_t* data) {
+  if (data == nullptr) return;
+  void* raw;
+  memcpy(&raw, data - sizeof(void*), sizeof(void*));
+  free(raw);
+}
+
+AlignedBuffer::~AlignedBuffer() { FreeAligned(data_); }
 
 AlignedBuffer::AlignedBuffer(AlignedBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
 
 AlignedBuffer& AlignedBuffer::operator=(AlignedBuffer&& other) noexcept {
   if (this != &other) {
-    free(data_);
+    FreeAligned(data_);
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
   }
