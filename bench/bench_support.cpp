@@ -29,30 +29,10 @@ tzm::AnyFn* SlotOf(Export which) {
   return nullptr;
 }
 
-// Whether this processor can execute the class's instructions, from its
-// feature bits; the vendor and family that decide the load-time class do not
-// matter for measuring.
-bool ProcessorRuns(tzm::CpuClass cpuClass) {
-  const tzm::CpuProbe& probe = tzm::NativeCpuProbe();
-  if (probe.hasCpuid() == 0) return cpuClass == tzm::CpuClassGeneric;
-  const tzm::ProcessorInfo info = tzm::ReadProcessorInfo(probe.cpuid(1));
-  switch (cpuClass) {
-    case tzm::CpuClassGeneric:
-      return true;
-    case tzm::CpuClassMmx:
-      return info.hasMmx;
-    case tzm::CpuClassSse:
-      return info.hasMmx && info.hasSse;
-    case tzm::CpuClassSse2:
-      return info.hasMmx && info.hasSse && info.hasSse2;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::string BindExport(Export which, tzm::CpuClass cpuClass) {
-  if (!ProcessorRuns(cpuClass)) {
+  if (!tzm::ProcessorHasClass(cpuClass)) {
     return std::string("this processor does not run the ") + ClassName(cpuClass) + " class";
   }
   // The whole column when the class is complete; otherwise only this
@@ -77,19 +57,7 @@ void RestoreLoadTimeBinding() {
   if (bound >= 0) tzm::BindClass(static_cast<tzm::CpuClass>(bound));
 }
 
-const char* ClassName(tzm::CpuClass cpuClass) {
-  switch (cpuClass) {
-    case tzm::CpuClassGeneric:
-      return "generic";
-    case tzm::CpuClassMmx:
-      return "mmx";
-    case tzm::CpuClassSse:
-      return "sse";
-    case tzm::CpuClassSse2:
-      return "sse2";
-  }
-  return "unknown";
-}
+const char* ClassName(tzm::CpuClass cpuClass) { return tzm::CpuClassName(cpuClass); }
 
 // malloc plus manual alignment (aligned_alloc is missing on some targets):
 // the raw pointer is kept just below the aligned address.
