@@ -45,20 +45,7 @@ inline const ClassFns& Fns(tzm::CpuClass cls) {
 
 // Whether this processor has the instructions of the class (independent of
 // the classification, which also looks at the vendor).
-inline bool CanRun(tzm::CpuClass cls) {
-  switch (cls) {
-    case tzm::CpuClassGeneric:
-      return true;
-    case tzm::CpuClassMmx:
-      return __builtin_cpu_supports("mmx");
-    case tzm::CpuClassSse:
-      return __builtin_cpu_supports("mmx") && __builtin_cpu_supports("sse");
-    case tzm::CpuClassSse2:
-      return __builtin_cpu_supports("mmx") && __builtin_cpu_supports("sse") &&
-             __builtin_cpu_supports("sse2");
-  }
-  return false;
-}
+inline bool CanRun(tzm::CpuClass cls) { return tzm::ProcessorHasClass(cls); }
 
 #define DCT_SKIP_UNLESS_RUNNABLE(cls) \
   if (!::dct_test::CanRun(cls)) GTEST_SKIP() << "processor lacks the class's instructions"

@@ -14,25 +14,7 @@ bool GuardedBuffer::GuardsIntact() const {
   return true;
 }
 
-// From the feature bits alone: the library's own classification also looks
-// at the vendor, and a build machine of another vendor must still test every
-// class it can run.
-bool ProcessorSupports(tzm::CpuClass cpuClass) {
-  const tzm::CpuProbe& probe = tzm::NativeCpuProbe();
-  if (probe.hasCpuid() == 0) return cpuClass == tzm::CpuClassGeneric;
-  const tzm::ProcessorInfo info = tzm::ReadProcessorInfo(probe.cpuid(1));
-  switch (cpuClass) {
-    case tzm::CpuClassGeneric:
-      return true;
-    case tzm::CpuClassMmx:
-      return info.hasMmx;
-    case tzm::CpuClassSse:
-      return info.hasMmx && info.hasSse;
-    case tzm::CpuClassSse2:
-      return info.hasMmx && info.hasSse && info.hasSse2;
-  }
-  return false;
-}
+bool ProcessorSupports(tzm::CpuClass cpuClass) { return tzm::ProcessorHasClass(cpuClass); }
 
 ScopedClass::ScopedClass(tzm::CpuClass cpuClass)
     : ok_(ProcessorSupports(cpuClass) && tzm::BindClass(cpuClass) != 0) {}
@@ -43,19 +25,7 @@ ScopedClass::~ScopedClass() {
   if (native >= 0) tzm::BindClass(static_cast<tzm::CpuClass>(native));
 }
 
-const char* ClassName(tzm::CpuClass cpuClass) {
-  switch (cpuClass) {
-    case tzm::CpuClassGeneric:
-      return "generic";
-    case tzm::CpuClassMmx:
-      return "mmx";
-    case tzm::CpuClassSse:
-      return "sse";
-    case tzm::CpuClassSse2:
-      return "sse2";
-  }
-  return "unknown";
-}
+const char* ClassName(tzm::CpuClass cpuClass) { return tzm::CpuClassName(cpuClass); }
 
 std::vector<tzm::CpuClass> AllClasses() {
   return {tzm::CpuClassGeneric, tzm::CpuClassMmx, tzm::CpuClassSse, tzm::CpuClassSse2};

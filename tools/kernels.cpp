@@ -109,23 +109,9 @@ std::vector<tzm::CpuClass> CompleteClasses() {
   return classes;
 }
 
-bool ProcessorRuns(tzm::CpuClass cpuClass) {
-  return cpuClass <= tzm::CpuTypeToClass(tzm::ClassifyProcessor());
-}
+bool ProcessorRuns(tzm::CpuClass cpuClass) { return tzm::ProcessorHasClass(cpuClass); }
 
-const char* ClassName(int32_t cpuClass) {
-  switch (cpuClass) {
-    case tzm::CpuClassGeneric:
-      return "generic";
-    case tzm::CpuClassMmx:
-      return "mmx";
-    case tzm::CpuClassSse:
-      return "sse";
-    case tzm::CpuClassSse2:
-      return "sse2";
-  }
-  return "none";
-}
+const char* ClassName(int32_t cpuClass) { return tzm::CpuClassName(cpuClass); }
 
 bool ParseClass(const std::string& name, tzm::CpuClass* cpuClass) {
   for (int32_t c = 0; c < tzm::kCpuClassCount; ++c) {
