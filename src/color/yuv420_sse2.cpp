@@ -20,20 +20,6 @@ constexpr int16_t kVG = -4759;  // V into G, -0.58093262
 constexpr int16_t kUG = -3227;  // U into G, -0.39392090
 constexpr int16_t kUB = 16645;  // U into B, 2.03186035
 
-// Lane-ordered coefficient vectors of a run of eight pixels, 24 output bytes
-// in three vectors of eight lanes: R G B R G B R G | B R G B R G B R |
-// G B R G B R G B. A channel without a U (or V) term has 0 there.
-alignas(16) const int16_t kCoefU[3][8] = {
-    {0, kUG, kUB, 0, kUG, kUB, 0, kUG},    // R G B R G B R G
-    {kUB, 0, kUG, kUB, 0, kUG, kUB, 0},    // B R G B R G B R
-    {kUG, kUB, 0, kUG, kUB, 0, kUG, kUB},  // G B R G B R G B
-};
-alignas(16) const int16_t kCoefV[3][8] = {
-    {kVR, kVG, 0, kVR, kVG, 0, kVR, kVG},  // R G B R G B R G
-    {0, kVR, kVG, 0, kVR, kVG, 0, kVR},    // B R G B R G B R
-    {kVG, 0, kVR, kVG, 0, kVR, kVG, 0},    // G B R G B R G B
-};
-
 // The same coefficients in four-lane groups (R G B R | G B R G | B R G B) for
 // the single-pair steps.
 alignas(8) const int16_t kCoefU64[3][4] = {
@@ -52,7 +38,7 @@ alignas(8) const int16_t kCoefV64[3][4] = {
 //   out[0] = w0 w0 w0 w1 w1 w1 w2 w2
 //   out[1] = w2 w3 w3 w3 w4 w4 w4 w5
 //   out[2] = w5 w5 w6 w6 w6 w7 w7 w7
-inline void SpreadPixels(__m128i w, __m128i out[3]) {
+static inline void SpreadPixels(__m128i w, __m128i* out) {
   const __m128i lowTwice = _mm_unpacklo_epi64(w, w);   // w0..w3 w0..w3
   const __m128i highTwice = _mm_unpackhi_epi64(w, w);  // w4..w7 w4..w7
   out[0] = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lowTwice, _MM_SHUFFLE(1, 0, 0, 0)),
@@ -63,37 +49,40 @@ inline void SpreadPixels(__m128i w, __m128i out[3]) {
                                _MM_SHUFFLE(3, 3, 3, 2));
 }
 
-// The chroma part of one lane vector: mulhi(U16, kU) + mulhi(V16, kV).
-inline __m128i ChromaTerm(__m128i u16, __m128i v16, __m128i kU, __m128i kV) {
-  return _mm_adds_epi16(_mm_mulhi_epi16(u16, kU), _mm_mulhi_epi16(v16, kV));
+// Selects 32-bit lanes (a[i], a[j], b[k], b[l]) of two vectors.
+template <int I, int J, int K, int L>
+static inline __m128i Select32(__m128i a, __m128i b) {
+  return _mm_castps_si128(
+      _mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(L, K, J, I)));
 }
 
-// One luma row of eight chroma pairs: 16 luma bytes (unaligned), 48 output
-// bytes. Every byte of the 48 is written by exactly one of three 16-byte
-// stores; nothing around them is touched. `chroma` holds the six lane
-// vectors' chroma terms.
-inline void EightPairsRow(const uint8_t* yRow, const __m128i chroma[6], uint8_t* dstRow) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(yRow));
-  __m128i lo = _mm_unpacklo_epi8(y, zero);  // Y0..Y7
-  __m128i hi = _mm_unpackhi_epi8(y, zero);  // Y8..Y15
-  lo = _mm_add_epi16(lo, lo);
-  hi = _mm_add_epi16(hi, hi);
-  __m128i luma[6];
-  SpreadPixels(lo, luma);
-  SpreadPixels(hi, luma + 3);
-  __m128i s[6];
-  for (int g = 0; g < 6; ++g) s[g] = _mm_srai_epi16(_mm_adds_epi16(luma[g], chroma[g]), 1);
-  __m128i* out = reinterpret_cast<__m128i*>(dstRow);
-  _mm_storeu_si128(out, _mm_packus_epi16(s[0], s[1]));
-  _mm_storeu_si128(out + 1, _mm_packus_epi16(s[2], s[3]));
-  _mm_storeu_si128(out + 2, _mm_packus_epi16(s[4], s[5]));
+// Spreads the per-pair chroma terms of four pairs (lanes 0..3 of tR, tG, tB)
+// over the lane order of eight output pixels, six lanes per pair:
+//   out[0] = R0 G0 B0 R0 G0 B0 R1 G1
+//   out[1] = B1 R1 G1 B1 R2 G2 B2 R2
+//   out[2] = G2 B2 R3 G3 B3 R3 G3 B3
+// rg, br and gb hold the lane pairs (Ri Gi), (Bi Ri) and (Gi Bi) of pairs 0..3.
+static inline void SpreadPairs(__m128i rg, __m128i br, __m128i gb, __m128i* out) {
+  out[0] = Select32<0, 2, 0, 2>(Select32<0, 0, 0, 0>(rg, br), Select32<0, 0, 1, 1>(gb, rg));
+  out[1] = Select32<0, 2, 0, 2>(Select32<1, 1, 1, 1>(br, gb), Select32<2, 2, 2, 2>(rg, br));
+  out[2] = Select32<0, 2, 0, 2>(Select32<2, 2, 3, 3>(gb, rg), Select32<3, 3, 3, 3>(br, gb));
 }
 
-// Eight chroma pairs: 8 U and 8 V bytes shared by both luma rows.
-inline void EightPairs(const uint8_t* yRow0, const uint8_t* yRow1, const uint8_t* uRow,
-                       const uint8_t* vRow, uint8_t* dstRow0, uint8_t* dstRow1, const __m128i kU[3],
-                       const __m128i kV[3]) {
+// Per-channel coefficient vectors, broadcast.
+struct Coefficients128 {
+  __m128i vr, vg, ug, ub;
+};
+
+// The chroma terms of eight pairs, halved and laid out in output order:
+// t[g] is lane group g of the 48 lanes (sixteen pixels) of one luma row.
+//
+// The vector arithmetic is S = 2Y + mulhi(U16, kU) + mulhi(V16, kV) per lane,
+// channel = sat(S >> 1). The sums never saturate, so with c the chroma part,
+// S >> 1 = Y + (c >> 1) exactly (2Y is even): the halved chroma term is formed
+// once per pair and channel and shared by the pair's four pixels, and each
+// lane then needs a single addition of its undoubled luma.
+static inline void ChromaTerms(const uint8_t* uRow, const uint8_t* vRow,
+                               const Coefficients128& k, __m128i* t) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i bias = _mm_set1_epi16(2048);
   // U16 = 16 * U - 2048, one lane per pair; the subtraction never saturates.
@@ -105,19 +94,42 @@ inline void EightPairs(const uint8_t* yRow0, const uint8_t* yRow1, const uint8_t
       _mm_slli_epi16(
           _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(vRow)), zero), 4),
       bias);
+  // R has no U term and B no V term (their coefficients are 0).
+  const __m128i tR = _mm_srai_epi16(_mm_mulhi_epi16(v16, k.vr), 1);
+  const __m128i tG =
+      _mm_srai_epi16(_mm_adds_epi16(_mm_mulhi_epi16(u16, k.ug), _mm_mulhi_epi16(v16, k.vg)), 1);
+  const __m128i tB = _mm_srai_epi16(_mm_mulhi_epi16(u16, k.ub), 1);
+  SpreadPairs(_mm_unpacklo_epi16(tR, tG), _mm_unpacklo_epi16(tB, tR), _mm_unpacklo_epi16(tG, tB),
+              t);
+  SpreadPairs(_mm_unpackhi_epi16(tR, tG), _mm_unpackhi_epi16(tB, tR), _mm_unpackhi_epi16(tG, tB),
+              t + 3);
+}
 
-  // Per-pixel chroma (each pair's value twice), then spread over the lanes:
-  // pixels 0..7 use pairs 0..3, pixels 8..15 pairs 4..7.
-  __m128i uLanes[6], vLanes[6];
-  SpreadPixels(_mm_unpacklo_epi16(u16, u16), uLanes);
-  SpreadPixels(_mm_unpackhi_epi16(u16, u16), uLanes + 3);
-  SpreadPixels(_mm_unpacklo_epi16(v16, v16), vLanes);
-  SpreadPixels(_mm_unpackhi_epi16(v16, v16), vLanes + 3);
-  __m128i chroma[6];
-  for (int g = 0; g < 6; ++g) chroma[g] = ChromaTerm(uLanes[g], vLanes[g], kU[g % 3], kV[g % 3]);
+// One luma row of eight chroma pairs: 16 luma bytes (unaligned), 48 output
+// bytes in three 16-byte stores; nothing around them is touched.
+static inline void EightPairsRow(const uint8_t* yRow, const __m128i* t, uint8_t* dstRow) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(yRow));
+  __m128i luma[6];
+  SpreadPixels(_mm_unpacklo_epi8(y, zero), luma);      // Y0..Y7
+  SpreadPixels(_mm_unpackhi_epi8(y, zero), luma + 3);  // Y8..Y15
+  __m128i* out = reinterpret_cast<__m128i*>(dstRow);
+  _mm_storeu_si128(out,
+                   _mm_packus_epi16(_mm_adds_epi16(luma[0], t[0]), _mm_adds_epi16(luma[1], t[1])));
+  _mm_storeu_si128(out + 1,
+                   _mm_packus_epi16(_mm_adds_epi16(luma[2], t[2]), _mm_adds_epi16(luma[3], t[3])));
+  _mm_storeu_si128(out + 2,
+                   _mm_packus_epi16(_mm_adds_epi16(luma[4], t[4]), _mm_adds_epi16(luma[5], t[5])));
+}
 
-  EightPairsRow(yRow0, chroma, dstRow0);
-  EightPairsRow(yRow1, chroma, dstRow1);
+// Eight chroma pairs of both luma rows.
+static inline void EightPairs(const uint8_t* yRow0, const uint8_t* yRow1, const uint8_t* uRow,
+                              const uint8_t* vRow, uint8_t* dstRow0, uint8_t* dstRow1,
+                              const Coefficients128& k) {
+  __m128i t[6];
+  ChromaTerms(uRow, vRow, k, t);
+  EightPairsRow(yRow0, t, dstRow0);
+  EightPairsRow(yRow1, t, dstRow1);
 }
 
 void AfterRowPairs() { _mm_empty(); }
@@ -134,14 +146,11 @@ void Yuv420ToRgbRowPair(const uint8_t* yRow0, const uint8_t* yRow1, const uint8_
   const int32_t vectorPairs = pairs / 16 * 16;
   int32_t i = 0;
   if (vectorPairs > 0) {
-    __m128i kU[3], kV[3];
-    for (int g = 0; g < 3; ++g) {
-      kU[g] = _mm_load_si128(reinterpret_cast<const __m128i*>(kCoefU[g]));
-      kV[g] = _mm_load_si128(reinterpret_cast<const __m128i*>(kCoefV[g]));
-    }
+    const Coefficients128 k = {_mm_set1_epi16(kVR), _mm_set1_epi16(kVG), _mm_set1_epi16(kUG),
+                               _mm_set1_epi16(kUB)};
     for (; i < vectorPairs; i += 8) {
       EightPairs(yRow0 + 2 * i, yRow1 + 2 * i, uRow + i, vRow + i, dstRow0 + 6 * i, dstRow1 + 6 * i,
-                 kU, kV);
+                 k);
     }
   }
   if (i < pairs) {
