@@ -1,6 +1,7 @@
 // Colour conversion, SSE2 class: 16-bit arithmetic in 128-bit vectors, eight
-// chroma pairs per step, then single pairs in 64-bit vectors. Differs from the
-// generic class by at most 1 per channel (G and B by +-1, R never).
+// chroma pairs per step; rows of fewer than eight pairs go pair by pair in
+// 64-bit vectors. Differs from the generic class by at most 1 per channel (G
+// and B by +-1, R never).
 #include <emmintrin.h>
 #include <stdint.h>
 #include <xmmintrin.h>
@@ -150,27 +151,35 @@ void AfterRowPairs() { _mm_empty(); }
 void Yuv420ToRgbRowPair(const uint8_t* yRow0, const uint8_t* yRow1, const uint8_t* uRow,
                         const uint8_t* vRow, uint8_t* dstRow0, uint8_t* dstRow1, int32_t pairs) {
   if (pairs <= 0) return;
-  // The vector loop covers the pair count rounded down to a multiple of 16,
-  // eight pairs per step; the rest goes pair by pair.
-  const int32_t vectorPairs = pairs / 16 * 16;
-  int32_t i = 0;
-  if (vectorPairs > 0) {
+  if (pairs >= 8) {
+    // Eight pairs per step. A count that is not a multiple of 8 ends with one
+    // more step over the last eight pairs, overlapping the previous one: it
+    // reads only bytes of those pairs and writes the very bytes the previous
+    // step wrote, with the same values, since every output byte depends only
+    // on its own pixel's samples and the arithmetic is the same in every step.
     Coefficients128 k;
     for (int g = 0; g < 3; ++g) {
       k.kU[g] = _mm_load_si128(reinterpret_cast<const __m128i*>(kCoefU[g]));
       k.kV[g] = _mm_load_si128(reinterpret_cast<const __m128i*>(kCoefV[g]));
     }
-    for (; i < vectorPairs; i += 8) {
+    int32_t i = 0;
+    for (; i + 8 <= pairs; i += 8) {
       EightPairs(yRow0 + 2 * i, yRow1 + 2 * i, uRow + i, vRow + i, dstRow0 + 6 * i, dstRow1 + 6 * i,
                  k);
     }
-  }
-  if (i < pairs) {
-    const Yuv420Coefficients64 k = Yuv420LoadCoefficients64(kCoefU64, kCoefV64);
-    for (; i < pairs; ++i) {
-      Yuv420PairStep64(yRow0 + 2 * i, yRow1 + 2 * i, uRow[i], vRow[i], dstRow0 + 6 * i,
-                       dstRow1 + 6 * i, k);
+    if (i < pairs) {
+      i = pairs - 8;
+      EightPairs(yRow0 + 2 * i, yRow1 + 2 * i, uRow + i, vRow + i, dstRow0 + 6 * i, dstRow1 + 6 * i,
+                 k);
     }
+    return;
+  }
+  // Fewer than eight pairs: one pair per step in 64-bit vectors, with the
+  // same arithmetic.
+  const Yuv420Coefficients64 k = Yuv420LoadCoefficients64(kCoefU64, kCoefV64);
+  for (int32_t i = 0; i < pairs; ++i) {
+    Yuv420PairStep64(yRow0 + 2 * i, yRow1 + 2 * i, uRow[i], vRow[i], dstRow0 + 6 * i,
+                     dstRow1 + 6 * i, k);
   }
 }
 
