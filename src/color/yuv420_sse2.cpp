@@ -50,46 +50,38 @@ static inline void SpreadPixels(__m128i w, __m128i* out) {
                                _MM_SHUFFLE(3, 3, 3, 2));
 }
 
-// Lane-ordered coefficient vectors of sixteen pixels' lane groups
-// (R G B R G B R G | B R G B R G B R | G B R G B R G B); a channel without a
-// U (or V) term has 0 there.
-alignas(16) const int16_t kCoefU[3][8] = {
-    {0, kUG, kUB, 0, kUG, kUB, 0, kUG},    // R G B R G B R G
-    {kUB, 0, kUG, kUB, 0, kUG, kUB, 0},    // B R G B R G B R
-    {kUG, kUB, 0, kUG, kUB, 0, kUG, kUB},  // G B R G B R G B
-};
-alignas(16) const int16_t kCoefV[3][8] = {
-    {kVR, kVG, 0, kVR, kVG, 0, kVR, kVG},  // R G B R G B R G
-    {0, kVR, kVG, 0, kVR, kVG, 0, kVR},    // B R G B R G B R
-    {kVG, 0, kVR, kVG, 0, kVR, kVG, 0},    // G B R G B R G B
-};
-
-// Coefficient vectors of the three lane groups.
+// Per-channel coefficient vectors, broadcast.
 struct Coefficients128 {
-  __m128i kU[3];
-  __m128i kV[3];
+  __m128i vr, vg, ug, ub;
 };
 
-// Spreads the per-pair values of four pairs, each already doubled into a
-// 32-bit lane (d = c0 c0 c1 c1 c2 c2 c3 c3), over the lanes of their eight
-// pixels, three lanes per pixel and so six per pair:
-//   out[0] = c0 c0 c0 c0 c0 c0 c1 c1
-//   out[1] = c1 c1 c1 c1 c2 c2 c2 c2
-//   out[2] = c2 c2 c3 c3 c3 c3 c3 c3
-static inline void SpreadPairs(__m128i d, __m128i* out) {
-  out[0] = _mm_shuffle_epi32(d, _MM_SHUFFLE(1, 0, 0, 0));
-  out[1] = _mm_shuffle_epi32(d, _MM_SHUFFLE(2, 2, 1, 1));
-  out[2] = _mm_shuffle_epi32(d, _MM_SHUFFLE(3, 3, 3, 2));
+// Selects 32-bit lanes (a[i], a[j], b[k], b[l]) of two vectors.
+template <int I, int J, int K, int L>
+static inline __m128i Select32(__m128i a, __m128i b) {
+  return _mm_castps_si128(
+      _mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(L, K, J, I)));
+}
+
+// Interleaves the 32-bit lanes of three vectors a, b, c:
+//   out[0] = a0 b0 c0 a1, out[1] = b1 c1 a2 b2, out[2] = c2 a3 b3 c3.
+static inline void Interleave3(__m128i a, __m128i b, __m128i c, __m128i* out) {
+  const __m128i p = Select32<0, 2, 0, 2>(a, b);  // a0 a2 b0 b2
+  const __m128i q = Select32<0, 2, 1, 3>(c, a);  // c0 c2 a1 a3
+  const __m128i r = Select32<1, 3, 1, 3>(b, c);  // b1 b3 c1 c3
+  out[0] = Select32<0, 2, 0, 2>(p, q);
+  out[1] = Select32<0, 2, 1, 3>(r, p);
+  out[2] = Select32<1, 3, 1, 3>(q, r);
 }
 
 // The chroma terms of eight pairs, halved and laid out in output order:
-// t[g] is lane group g of the 48 lanes (sixteen pixels) of one luma row.
+// t[g] is lane group g of the 48 lanes (sixteen pixels) of one luma row, six
+// lanes R G B R G B per pair.
 //
 // The vector arithmetic is S = 2Y + mulhi(U16, kU) + mulhi(V16, kV) per lane,
 // channel = sat(S >> 1). The sums never saturate, so with c the chroma part,
 // S >> 1 = Y + (c >> 1) exactly (2Y is even): the halved chroma term is formed
-// once per row pair and shared by both luma rows, and each lane then needs a
-// single addition of its undoubled luma.
+// once per pair and channel, shared by the pair's four pixels, and each lane
+// then needs a single addition of its undoubled luma.
 static inline void ChromaTerms(const uint8_t* uRow, const uint8_t* vRow,
                                const Coefficients128& k, __m128i* t) {
   const __m128i zero = _mm_setzero_si128();
@@ -103,16 +95,16 @@ static inline void ChromaTerms(const uint8_t* uRow, const uint8_t* vRow,
       _mm_slli_epi16(
           _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(vRow)), zero), 4),
       bias);
-  __m128i uLanes[6], vLanes[6];
-  SpreadPairs(_mm_unpacklo_epi16(u16, u16), uLanes);      // pairs 0..3
-  SpreadPairs(_mm_unpackhi_epi16(u16, u16), uLanes + 3);  // pairs 4..7
-  SpreadPairs(_mm_unpacklo_epi16(v16, v16), vLanes);
-  SpreadPairs(_mm_unpackhi_epi16(v16, v16), vLanes + 3);
-  for (int g = 0; g < 6; ++g) {
-    t[g] = _mm_srai_epi16(_mm_adds_epi16(_mm_mulhi_epi16(uLanes[g], k.kU[g % 3]),
-                                         _mm_mulhi_epi16(vLanes[g], k.kV[g % 3])),
-                          1);
-  }
+  // R has no U term and B no V term (their coefficients are 0).
+  const __m128i tR = _mm_srai_epi16(_mm_mulhi_epi16(v16, k.vr), 1);
+  const __m128i tG =
+      _mm_srai_epi16(_mm_adds_epi16(_mm_mulhi_epi16(u16, k.ug), _mm_mulhi_epi16(v16, k.vg)), 1);
+  const __m128i tB = _mm_srai_epi16(_mm_mulhi_epi16(u16, k.ub), 1);
+  // A pair's six lanes are the 32-bit lanes (R G) (B R) (G B).
+  Interleave3(_mm_unpacklo_epi16(tR, tG), _mm_unpacklo_epi16(tB, tR), _mm_unpacklo_epi16(tG, tB),
+              t);  // pairs 0..3
+  Interleave3(_mm_unpackhi_epi16(tR, tG), _mm_unpackhi_epi16(tB, tR), _mm_unpackhi_epi16(tG, tB),
+              t + 3);  // pairs 4..7
 }
 
 // One luma row of eight chroma pairs: 16 luma bytes (unaligned), 48 output
@@ -157,11 +149,8 @@ void Yuv420ToRgbRowPair(const uint8_t* yRow0, const uint8_t* yRow1, const uint8_
     // reads only bytes of those pairs and writes the very bytes the previous
     // step wrote, with the same values, since every output byte depends only
     // on its own pixel's samples and the arithmetic is the same in every step.
-    Coefficients128 k;
-    for (int g = 0; g < 3; ++g) {
-      k.kU[g] = _mm_load_si128(reinterpret_cast<const __m128i*>(kCoefU[g]));
-      k.kV[g] = _mm_load_si128(reinterpret_cast<const __m128i*>(kCoefV[g]));
-    }
+    const Coefficients128 k = {_mm_set1_epi16(kVR), _mm_set1_epi16(kVG), _mm_set1_epi16(kUG),
+                               _mm_set1_epi16(kUB)};
     int32_t i = 0;
     for (; i + 8 <= pairs; i += 8) {
       EightPairs(yRow0 + 2 * i, yRow1 + 2 * i, uRow + i, vRow + i, dstRow0 + 6 * i, dstRow1 + 6 * i,
