@@ -21,12 +21,6 @@ constexpr int16_t kVG = -4759;  // V into G, -0.58093262
 constexpr int16_t kUG = -3227;  // U into G, -0.39392090
 constexpr int16_t kUB = 16645;  // U into B, 2.03186035
 
-// Saturation to 0..255 by two saturating 16-bit steps: with K = 32767 - 255,
-// min(x + K, 32767) - K, floored at 0 by the unsigned saturating subtraction,
-// is x clamped to 0..255. The offset K rides on the chroma term (see
-// ChromaTerms), so each channel is then one addition and one subtraction.
-constexpr int16_t kClampOffset = 32767 - 255;
-
 // The same coefficients in four-lane groups (R G B R | G B R G | B R G B) for
 // the single-pair steps.
 alignas(8) const int16_t kCoefU64[3][4] = {
@@ -53,7 +47,7 @@ static inline __m128i Select32(__m128i a, __m128i b) {
 }
 
 // The chroma terms of eight pairs, halved, one lane per pair: t[0] R, t[1] G,
-// t[2] B, each with the clamping offset of Channel added.
+// t[2] B.
 //
 // The vector arithmetic is S = 2Y + mulhi(U16, kU) + mulhi(V16, kV) per
 // pixel and channel, channel = sat(S >> 1). The sums never saturate, so with c
@@ -74,21 +68,16 @@ static inline void ChromaTerms(const uint8_t* uRow, const uint8_t* vRow,
           _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(vRow)), zero), 4),
       bias);
   // R has no U term and B no V term (their coefficients are 0).
-  // Each term carries the clamping offset of Channel; the terms lie within
-  // -261..258, so luma + term + offset never falls below 0.
-  const __m128i offset = _mm_set1_epi16(kClampOffset);
-  t[0] = _mm_adds_epi16(_mm_srai_epi16(_mm_mulhi_epi16(v16, k.vr), 1), offset);
-  t[1] = _mm_adds_epi16(
-      _mm_srai_epi16(_mm_adds_epi16(_mm_mulhi_epi16(u16, k.ug), _mm_mulhi_epi16(v16, k.vg)), 1),
-      offset);
-  t[2] = _mm_adds_epi16(_mm_srai_epi16(_mm_mulhi_epi16(u16, k.ub), 1), offset);
+  t[0] = _mm_srai_epi16(_mm_mulhi_epi16(v16, k.vr), 1);
+  t[1] = _mm_srai_epi16(_mm_adds_epi16(_mm_mulhi_epi16(u16, k.ug), _mm_mulhi_epi16(v16, k.vg)), 1);
+  t[2] = _mm_srai_epi16(_mm_mulhi_epi16(u16, k.ub), 1);
 }
 
-// sat(luma + t) for one channel of the left or right pixels of eight pairs, in
-// 16-bit lanes; tk is the chroma term with kClampOffset added (saturating at
-// 32767, which happens only when t > 255 and so luma + t > 255 anyway).
-static inline __m128i Channel(__m128i luma, __m128i tk) {
-  return _mm_subs_epu16(_mm_adds_epi16(luma, tk), _mm_set1_epi16(kClampOffset));
+// sat(luma + t) for one channel of the left or right pixels of eight pairs,
+// clamped to 0..255 in 16-bit lanes (the same as an unsigned saturating pack).
+static inline __m128i Channel(__m128i luma, __m128i t) {
+  return _mm_min_epi16(_mm_max_epi16(_mm_adds_epi16(luma, t), _mm_setzero_si128()),
+                       _mm_set1_epi16(255));
 }
 
 // Two output bytes in one 16-bit lane: lo first, hi second (both 0..255). The
