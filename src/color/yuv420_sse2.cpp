@@ -2,6 +2,11 @@
 // chroma pairs per step; rows of fewer than eight pairs go pair by pair in
 // 64-bit vectors. Differs from the generic class by at most 1 per channel (G
 // and B by +-1, R never).
+//
+// The eight-pair step computes each pair's chroma terms once per channel and
+// each channel of the pairs' left and right pixels with one addition, then
+// interleaves the bytes into packed RGB; every lane holds exactly the value
+// the per-lane arithmetic gives, so the output is the same byte for byte.
 #include <emmintrin.h>
 #include <stdint.h>
 #include <xmmintrin.h>
