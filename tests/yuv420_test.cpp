@@ -226,9 +226,11 @@ TEST_P(Yuv420Test, AllInputsMatchCoreArithmeticWithKnownDifferenceCounts) {
   const PlanesFn planes = ClassPlanes(cls);
   constexpr int kPairs = 256 * 64;
   constexpr int kWidth = 2 * kPairs;
-  // Narrow calls: 3 pairs stay below the SSE class's four-pair step, 15 below
-  // the SSE2 class's sixteen-pair vector loop.
-  const int narrow = cls == tzm::CpuClassSse ? 3 : 15;
+  // Narrow calls: 3 pairs stay below the SSE class's four-pair step, 7 below
+  // the SSE2 class's eight-pair step; 15 pairs take the SSE2 class's vector
+  // step twice, the second overlapping the first.
+  std::vector<int> chunks = {kPairs, cls == tzm::CpuClassSse ? 3 : 7};
+  if (cls == tzm::CpuClassSse2) chunks.push_back(15);
 
   std::vector<uint8_t> y(2 * static_cast<size_t>(kWidth)), u(kPairs), v(kPairs);
   for (int n = 0; n < kPairs; ++n) {
@@ -241,7 +243,7 @@ TEST_P(Yuv420Test, AllInputsMatchCoreArithmeticWithKnownDifferenceCounts) {
   }
   GuardedBuffer out(2 * 3 * static_cast<size_t>(kWidth));
 
-  for (int chunk : {kPairs, narrow}) {
+  for (int chunk : chunks) {
     int64_t lower[3] = {}, higher[3] = {};
     int maxDiff = 0;
     for (int vv = 0; vv < 256; ++vv) {

@@ -59,52 +59,64 @@ inline __m64 Load32(const uint8_t* p) {
 inline void Stream64(uint8_t* p, __m64 v) { _mm_stream_pi(reinterpret_cast<__m64*>(p), v); }
 
 // One luma row of four chroma pairs: 8 luma bytes, 24 output bytes as three
-// 8-byte non-temporal stores. `chroma` holds the six lane groups' chroma terms.
-inline void FourPairsRow(const uint8_t* yRow, const __m64 chroma[6], uint8_t* dstRow) {
+// 8-byte non-temporal stores. `t` holds the six lane groups' halved chroma
+// terms, so each lane needs only its luma added (see ChromaTerms).
+inline void FourPairsRow(const uint8_t* yRow, const __m64 t[6], uint8_t* dstRow) {
   const __m64 zero = _mm_setzero_si64();
   const __m64 y = Load64(yRow);
-  __m64 lo = _mm_unpacklo_pi8(y, zero);  // Y0..Y3
-  __m64 hi = _mm_unpackhi_pi8(y, zero);  // Y4..Y7
-  lo = _mm_add_pi16(lo, lo);
-  hi = _mm_add_pi16(hi, hi);
+  const __m64 lo = _mm_unpacklo_pi8(y, zero);  // Y0..Y3
+  const __m64 hi = _mm_unpackhi_pi8(y, zero);  // Y4..Y7
   // Luma lanes by pixel: 0 0 0 1 | 1 1 2 2 | 2 3 3 3, then the same for 4..7.
-  const __m64 s0 = Yuv420Lanes64(_mm_shuffle_pi16(lo, _MM_SHUFFLE(1, 0, 0, 0)), chroma[0]);
-  const __m64 s1 = Yuv420Lanes64(_mm_shuffle_pi16(lo, _MM_SHUFFLE(2, 2, 1, 1)), chroma[1]);
-  const __m64 s2 = Yuv420Lanes64(_mm_shuffle_pi16(lo, _MM_SHUFFLE(3, 3, 3, 2)), chroma[2]);
-  const __m64 s3 = Yuv420Lanes64(_mm_shuffle_pi16(hi, _MM_SHUFFLE(1, 0, 0, 0)), chroma[3]);
-  const __m64 s4 = Yuv420Lanes64(_mm_shuffle_pi16(hi, _MM_SHUFFLE(2, 2, 1, 1)), chroma[4]);
-  const __m64 s5 = Yuv420Lanes64(_mm_shuffle_pi16(hi, _MM_SHUFFLE(3, 3, 3, 2)), chroma[5]);
+  const __m64 s0 = _mm_adds_pi16(_mm_shuffle_pi16(lo, _MM_SHUFFLE(1, 0, 0, 0)), t[0]);
+  const __m64 s1 = _mm_adds_pi16(_mm_shuffle_pi16(lo, _MM_SHUFFLE(2, 2, 1, 1)), t[1]);
+  const __m64 s2 = _mm_adds_pi16(_mm_shuffle_pi16(lo, _MM_SHUFFLE(3, 3, 3, 2)), t[2]);
+  const __m64 s3 = _mm_adds_pi16(_mm_shuffle_pi16(hi, _MM_SHUFFLE(1, 0, 0, 0)), t[3]);
+  const __m64 s4 = _mm_adds_pi16(_mm_shuffle_pi16(hi, _MM_SHUFFLE(2, 2, 1, 1)), t[4]);
+  const __m64 s5 = _mm_adds_pi16(_mm_shuffle_pi16(hi, _MM_SHUFFLE(3, 3, 3, 2)), t[5]);
   Stream64(dstRow, _mm_packs_pu16(s0, s1));
   Stream64(dstRow + 8, _mm_packs_pu16(s2, s3));
   Stream64(dstRow + 16, _mm_packs_pu16(s4, s5));
 }
 
-// Four chroma pairs: 4 U and 4 V bytes shared by both luma rows.
-inline void FourPairs(const uint8_t* yRow0, const uint8_t* yRow1, const uint8_t* uRow,
-                      const uint8_t* vRow, uint8_t* dstRow0, uint8_t* dstRow1,
-                      const Yuv420Coefficients64& k) {
+// Lane groups of two pairs' halved chroma terms, from the lane pairs
+// rg = (Ri Gi Rj Gj), br = (Bi Ri Bj Rj), gb = (Gi Bi Gj Bj):
+//   R G B R | G B R G | B R G B  (pixels of pair i, then pair j)
+inline void SpreadTwoPairs(__m64 rg, __m64 br, __m64 gb, __m64* t) {
+  t[0] = _mm_unpacklo_pi32(rg, br);                       // Ri Gi Bi Ri
+  t[1] = _mm_unpacklo_pi32(gb, _mm_srli_si64(rg, 32));  // Gi Bi Rj Gj
+  t[2] = _mm_unpackhi_pi32(br, gb);                       // Bj Rj Gj Bj
+}
+
+// The chroma terms of four pairs, halved and laid out in the lane order of
+// the eight pixels of one luma row.
+//
+// The vector arithmetic is S = 2Y + mulhi(U16, kU) + mulhi(V16, kV) per lane,
+// channel = sat(S >> 1). The sums never saturate, so with c the chroma part,
+// S >> 1 = Y + (c >> 1) exactly (2Y is even): the halved chroma term is formed
+// once per pair and channel and shared by the pair's four pixels.
+inline void ChromaTerms(const uint8_t* uRow, const uint8_t* vRow, __m64* t) {
   const __m64 zero = _mm_setzero_si64();
   const __m64 u16 = Yuv420ScaleChroma64(_mm_unpacklo_pi8(Load32(uRow), zero));  // U0..U3
   const __m64 v16 = Yuv420ScaleChroma64(_mm_unpacklo_pi8(Load32(vRow), zero));  // V0..V3
+  // R has no U term and B no V term (their coefficients are 0).
+  const __m64 tR = _mm_srai_pi16(_mm_mulhi_pi16(v16, _mm_set1_pi16(kVR)), 1);
+  const __m64 tG = _mm_srai_pi16(_mm_adds_pi16(_mm_mulhi_pi16(u16, _mm_set1_pi16(kUG)),
+                                               _mm_mulhi_pi16(v16, _mm_set1_pi16(kVG))),
+                                 1);
+  const __m64 tB = _mm_srai_pi16(_mm_mulhi_pi16(u16, _mm_set1_pi16(kUB)), 1);
+  SpreadTwoPairs(_mm_unpacklo_pi16(tR, tG), _mm_unpacklo_pi16(tB, tR), _mm_unpacklo_pi16(tG, tB),
+                 t);
+  SpreadTwoPairs(_mm_unpackhi_pi16(tR, tG), _mm_unpackhi_pi16(tB, tR), _mm_unpackhi_pi16(tG, tB),
+                 t + 3);
+}
 
-  // Chroma of the six lane groups: pixels 0..3 belong to pairs 0, 1 and
-  // pixels 4..7 to pairs 2, 3. Group lanes by pixel: 0 0 0 1 | 1 1 2 2 | 2 3 3 3.
-  __m64 chroma[6];
-  chroma[0] = Yuv420ChromaTerm64(_mm_shuffle_pi16(u16, _MM_SHUFFLE(0, 0, 0, 0)),
-                                 _mm_shuffle_pi16(v16, _MM_SHUFFLE(0, 0, 0, 0)), k.kU[0], k.kV[0]);
-  chroma[1] = Yuv420ChromaTerm64(_mm_shuffle_pi16(u16, _MM_SHUFFLE(1, 1, 0, 0)),
-                                 _mm_shuffle_pi16(v16, _MM_SHUFFLE(1, 1, 0, 0)), k.kU[1], k.kV[1]);
-  chroma[2] = Yuv420ChromaTerm64(_mm_shuffle_pi16(u16, _MM_SHUFFLE(1, 1, 1, 1)),
-                                 _mm_shuffle_pi16(v16, _MM_SHUFFLE(1, 1, 1, 1)), k.kU[2], k.kV[2]);
-  chroma[3] = Yuv420ChromaTerm64(_mm_shuffle_pi16(u16, _MM_SHUFFLE(2, 2, 2, 2)),
-                                 _mm_shuffle_pi16(v16, _MM_SHUFFLE(2, 2, 2, 2)), k.kU[0], k.kV[0]);
-  chroma[4] = Yuv420ChromaTerm64(_mm_shuffle_pi16(u16, _MM_SHUFFLE(3, 3, 2, 2)),
-                                 _mm_shuffle_pi16(v16, _MM_SHUFFLE(3, 3, 2, 2)), k.kU[1], k.kV[1]);
-  chroma[5] = Yuv420ChromaTerm64(_mm_shuffle_pi16(u16, _MM_SHUFFLE(3, 3, 3, 3)),
-                                 _mm_shuffle_pi16(v16, _MM_SHUFFLE(3, 3, 3, 3)), k.kU[2], k.kV[2]);
-
-  FourPairsRow(yRow0, chroma, dstRow0);
-  FourPairsRow(yRow1, chroma, dstRow1);
+// Four chroma pairs: 4 U and 4 V bytes shared by both luma rows.
+inline void FourPairs(const uint8_t* yRow0, const uint8_t* yRow1, const uint8_t* uRow,
+                      const uint8_t* vRow, uint8_t* dstRow0, uint8_t* dstRow1) {
+  __m64 t[6];
+  ChromaTerms(uRow, vRow, t);
+  FourPairsRow(yRow0, t, dstRow0);
+  FourPairsRow(yRow1, t, dstRow1);
 }
 
 // The streaming stores are complete and ordered before the driver's scalar
@@ -121,7 +133,6 @@ void AfterRowPairs() {
 void Yuv420ToRgbRowPair(const uint8_t* yRow0, const uint8_t* yRow1, const uint8_t* uRow,
                         const uint8_t* vRow, uint8_t* dstRow0, uint8_t* dstRow1, int32_t pairs) {
   if (pairs <= 0) return;
-  const Yuv420Coefficients64 k = Yuv420LoadCoefficients64(kCoefU, kCoefV);
   const int32_t vectorPairs = pairs / 4 * 4;
   int32_t i = 0;
   for (; i < vectorPairs; i += 4) {
@@ -129,9 +140,10 @@ void Yuv420ToRgbRowPair(const uint8_t* yRow0, const uint8_t* yRow1, const uint8_
     PrefetchAhead(yRow1 + 2 * i);
     PrefetchAhead(uRow + i);
     PrefetchAhead(vRow + i);
-    FourPairs(yRow0 + 2 * i, yRow1 + 2 * i, uRow + i, vRow + i, dstRow0 + 6 * i, dstRow1 + 6 * i,
-              k);
+    FourPairs(yRow0 + 2 * i, yRow1 + 2 * i, uRow + i, vRow + i, dstRow0 + 6 * i, dstRow1 + 6 * i);
   }
+  if (i == pairs) return;
+  const Yuv420Coefficients64 k = Yuv420LoadCoefficients64(kCoefU, kCoefV);
   for (; i < pairs; ++i) {
     Yuv420PairStep64(yRow0 + 2 * i, yRow1 + 2 * i, uRow[i], vRow[i], dstRow0 + 6 * i,
                      dstRow1 + 6 * i, k);

@@ -1,6 +1,12 @@
 // Colour conversion, SSE2 class: 16-bit arithmetic in 128-bit vectors, eight
-// chroma pairs per step, then single pairs in 64-bit vectors. Differs from the
-// generic class by at most 1 per channel (G and B by +-1, R never).
+// chroma pairs per step; rows of fewer than eight pairs go pair by pair in
+// 64-bit vectors. Differs from the generic class by at most 1 per channel (G
+// and B by +-1, R never).
+//
+// The eight-pair step computes each pair's chroma terms once per channel and
+// each channel of the pairs' left and right pixels with one addition, then
+// interleaves the bytes into packed RGB; every lane holds exactly the value
+// the per-lane arithmetic gives, so the output is the same byte for byte.
 #include <emmintrin.h>
 #include <stdint.h>
 #include <xmmintrin.h>
@@ -20,20 +26,6 @@ constexpr int16_t kVG = -4759;  // V into G, -0.58093262
 constexpr int16_t kUG = -3227;  // U into G, -0.39392090
 constexpr int16_t kUB = 16645;  // U into B, 2.03186035
 
-// Lane-ordered coefficient vectors of a run of eight pixels, 24 output bytes
-// in three vectors of eight lanes: R G B R G B R G | B R G B R G B R |
-// G B R G B R G B. A channel without a U (or V) term has 0 there.
-alignas(16) const int16_t kCoefU[3][8] = {
-    {0, kUG, kUB, 0, kUG, kUB, 0, kUG},    // R G B R G B R G
-    {kUB, 0, kUG, kUB, 0, kUG, kUB, 0},    // B R G B R G B R
-    {kUG, kUB, 0, kUG, kUB, 0, kUG, kUB},  // G B R G B R G B
-};
-alignas(16) const int16_t kCoefV[3][8] = {
-    {kVR, kVG, 0, kVR, kVG, 0, kVR, kVG},  // R G B R G B R G
-    {0, kVR, kVG, 0, kVR, kVG, 0, kVR},    // B R G B R G B R
-    {kVG, 0, kVR, kVG, 0, kVR, kVG, 0},    // G B R G B R G B
-};
-
 // The same coefficients in four-lane groups (R G B R | G B R G | B R G B) for
 // the single-pair steps.
 alignas(8) const int16_t kCoefU64[3][4] = {
@@ -47,53 +39,28 @@ alignas(8) const int16_t kCoefV64[3][4] = {
     {0, kVR, kVG, 0},    // B R G B
 };
 
-// Spreads eight per-pixel values w0..w7 (one 16-bit lane each) over the lane
-// order of three output vectors, three lanes per pixel:
-//   out[0] = w0 w0 w0 w1 w1 w1 w2 w2
-//   out[1] = w2 w3 w3 w3 w4 w4 w4 w5
-//   out[2] = w5 w5 w6 w6 w6 w7 w7 w7
-inline void SpreadPixels(__m128i w, __m128i out[3]) {
-  const __m128i lowTwice = _mm_unpacklo_epi64(w, w);   // w0..w3 w0..w3
-  const __m128i highTwice = _mm_unpackhi_epi64(w, w);  // w4..w7 w4..w7
-  out[0] = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lowTwice, _MM_SHUFFLE(1, 0, 0, 0)),
-                               _MM_SHUFFLE(2, 2, 1, 1));
-  out[1] =
-      _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, _MM_SHUFFLE(3, 3, 3, 2)), _MM_SHUFFLE(1, 0, 0, 0));
-  out[2] = _mm_shufflehi_epi16(_mm_shufflelo_epi16(highTwice, _MM_SHUFFLE(2, 2, 1, 1)),
-                               _MM_SHUFFLE(3, 3, 3, 2));
+// Per-channel coefficient vectors, broadcast.
+struct Coefficients128 {
+  __m128i vr, vg, ug, ub;
+};
+
+// Selects 32-bit lanes (a[i], a[j], b[k], b[l]) of two vectors.
+template <int I, int J, int K, int L>
+static inline __m128i Select32(__m128i a, __m128i b) {
+  return _mm_castps_si128(
+      _mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(L, K, J, I)));
 }
 
-// The chroma part of one lane vector: mulhi(U16, kU) + mulhi(V16, kV).
-inline __m128i ChromaTerm(__m128i u16, __m128i v16, __m128i kU, __m128i kV) {
-  return _mm_adds_epi16(_mm_mulhi_epi16(u16, kU), _mm_mulhi_epi16(v16, kV));
-}
-
-// One luma row of eight chroma pairs: 16 luma bytes (unaligned), 48 output
-// bytes. Every byte of the 48 is written by exactly one of three 16-byte
-// stores; nothing around them is touched. `chroma` holds the six lane
-// vectors' chroma terms.
-inline void EightPairsRow(const uint8_t* yRow, const __m128i chroma[6], uint8_t* dstRow) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(yRow));
-  __m128i lo = _mm_unpacklo_epi8(y, zero);  // Y0..Y7
-  __m128i hi = _mm_unpackhi_epi8(y, zero);  // Y8..Y15
-  lo = _mm_add_epi16(lo, lo);
-  hi = _mm_add_epi16(hi, hi);
-  __m128i luma[6];
-  SpreadPixels(lo, luma);
-  SpreadPixels(hi, luma + 3);
-  __m128i s[6];
-  for (int g = 0; g < 6; ++g) s[g] = _mm_srai_epi16(_mm_adds_epi16(luma[g], chroma[g]), 1);
-  __m128i* out = reinterpret_cast<__m128i*>(dstRow);
-  _mm_storeu_si128(out, _mm_packus_epi16(s[0], s[1]));
-  _mm_storeu_si128(out + 1, _mm_packus_epi16(s[2], s[3]));
-  _mm_storeu_si128(out + 2, _mm_packus_epi16(s[4], s[5]));
-}
-
-// Eight chroma pairs: 8 U and 8 V bytes shared by both luma rows.
-inline void EightPairs(const uint8_t* yRow0, const uint8_t* yRow1, const uint8_t* uRow,
-                       const uint8_t* vRow, uint8_t* dstRow0, uint8_t* dstRow1, const __m128i kU[3],
-                       const __m128i kV[3]) {
+// The chroma terms of eight pairs, halved, one lane per pair: t[0] R, t[1] G,
+// t[2] B.
+//
+// The vector arithmetic is S = 2Y + mulhi(U16, kU) + mulhi(V16, kV) per
+// pixel and channel, channel = sat(S >> 1). The sums never saturate, so with c
+// the chroma part, S >> 1 = Y + (c >> 1) exactly (2Y is even): the halved
+// chroma term is formed once per pair and channel and shared by the pair's
+// four pixels, each of which then needs a single addition of its luma.
+static inline void ChromaTerms(const uint8_t* uRow, const uint8_t* vRow,
+                               const Coefficients128& k, __m128i* t) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i bias = _mm_set1_epi16(2048);
   // U16 = 16 * U - 2048, one lane per pair; the subtraction never saturates.
@@ -105,19 +72,78 @@ inline void EightPairs(const uint8_t* yRow0, const uint8_t* yRow1, const uint8_t
       _mm_slli_epi16(
           _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(vRow)), zero), 4),
       bias);
+  // R has no U term and B no V term (their coefficients are 0).
+  t[0] = _mm_srai_epi16(_mm_mulhi_epi16(v16, k.vr), 1);
+  t[1] = _mm_srai_epi16(_mm_adds_epi16(_mm_mulhi_epi16(u16, k.ug), _mm_mulhi_epi16(v16, k.vg)), 1);
+  t[2] = _mm_srai_epi16(_mm_mulhi_epi16(u16, k.ub), 1);
+}
 
-  // Per-pixel chroma (each pair's value twice), then spread over the lanes:
-  // pixels 0..7 use pairs 0..3, pixels 8..15 pairs 4..7.
-  __m128i uLanes[6], vLanes[6];
-  SpreadPixels(_mm_unpacklo_epi16(u16, u16), uLanes);
-  SpreadPixels(_mm_unpackhi_epi16(u16, u16), uLanes + 3);
-  SpreadPixels(_mm_unpacklo_epi16(v16, v16), vLanes);
-  SpreadPixels(_mm_unpackhi_epi16(v16, v16), vLanes + 3);
-  __m128i chroma[6];
-  for (int g = 0; g < 6; ++g) chroma[g] = ChromaTerm(uLanes[g], vLanes[g], kU[g % 3], kV[g % 3]);
+// sat(luma + t) for one channel of the left or right pixels of eight pairs,
+// clamped to 0..255 in 16-bit lanes (the same as an unsigned saturating pack).
+static inline __m128i Channel(__m128i luma, __m128i t) {
+  return _mm_min_epi16(_mm_max_epi16(_mm_adds_epi16(luma, t), _mm_setzero_si128()),
+                       _mm_set1_epi16(255));
+}
 
-  EightPairsRow(yRow0, chroma, dstRow0);
-  EightPairsRow(yRow1, chroma, dstRow1);
+// Two output bytes in one 16-bit lane: lo first, hi second (both 0..255). The
+// multiplication by 256 places hi without using the shift units.
+static inline __m128i TwoBytes(__m128i lo, __m128i hi) {
+  return _mm_or_si128(lo, _mm_mullo_epi16(hi, _mm_set1_epi16(256)));
+}
+
+// Interleaves the 16-bit lanes of three vectors a, b, c of eight lanes into
+// the 24 lanes a0 b0 c0 a1 b1 c1 ... a7 b7 c7 of out[0..2].
+//
+// As 32-bit lanes the sequence is (a0 b0) (c0 a1) (b1 c1) (a2 b2) (c2 a3)
+// (b3 c3) ..., so it is put together from the lane pairs x_i = (a_i b_i),
+// y_i = (c_i a_i+1) and z_i = (b_i c_i): x0 y0 z1 x2 | y2 z3 x4 y4 | z5 x6 y6 z7.
+static inline void Interleave3x16(__m128i a, __m128i b, __m128i c, __m128i* out) {
+  const __m128i xLo = _mm_unpacklo_epi16(a, b);  // x0 x1 x2 x3
+  const __m128i xHi = _mm_unpackhi_epi16(a, b);  // x4 x5 x6 x7
+  const __m128i aNext = _mm_srli_si128(a, 2);    // a1 .. a7 0
+  const __m128i yLo = _mm_unpacklo_epi16(c, aNext);  // y0 y1 y2 y3
+  const __m128i yHi = _mm_unpackhi_epi16(c, aNext);  // y4 y5 y6 (y7 unused)
+  const __m128i zLo = _mm_unpacklo_epi16(b, c);      // z0 z1 z2 z3
+  const __m128i zHi = _mm_unpackhi_epi16(b, c);      // z4 z5 z6 z7
+  const __m128i p = Select32<0, 2, 0, 2>(xLo, yLo);  // x0 x2 y0 y2
+  const __m128i q = Select32<1, 3, 2, 0>(zLo, xLo);  // z1 z3 x2 x0
+  out[0] = Select32<0, 2, 0, 2>(p, q);               // x0 y0 z1 x2
+  const __m128i r = Select32<3, 3, 1, 1>(p, q);      // y2 y2 z3 z3
+  const __m128i s = Select32<0, 2, 0, 2>(xHi, yHi);  // x4 x6 y4 y6
+  out[1] = Select32<0, 2, 0, 2>(r, s);               // y2 z3 x4 y4
+  const __m128i u = Select32<1, 3, 1, 3>(zHi, s);    // z5 z7 x6 y6
+  out[2] = _mm_shuffle_epi32(u, _MM_SHUFFLE(1, 3, 2, 0));  // z5 x6 y6 z7
+}
+
+// One luma row of eight chroma pairs: 16 luma bytes (unaligned), 48 output
+// bytes in three 16-byte stores; nothing around them is touched. The left and
+// right pixels of the pairs are taken apart (the low and the high byte of each
+// 16-bit lane), so every channel is one addition per eight pixels with the
+// pairs' chroma terms as they are; the six bytes of pair i, R G B of its left
+// and of its right pixel, are then three 16-bit lanes, interleaved once.
+static inline void EightPairsRow(const uint8_t* yRow, const __m128i* t, uint8_t* dstRow) {
+  const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(yRow));
+  const __m128i left = _mm_and_si128(y, _mm_set1_epi16(0x00FF));  // Y0 Y2 .. Y14
+  const __m128i right = _mm_srli_epi16(y, 8);                      // Y1 Y3 .. Y15
+  const __m128i rgLeft = TwoBytes(Channel(left, t[0]), Channel(left, t[1]));
+  const __m128i brPair = TwoBytes(Channel(left, t[2]), Channel(right, t[0]));
+  const __m128i gbRight = TwoBytes(Channel(right, t[1]), Channel(right, t[2]));
+  __m128i out[3];
+  Interleave3x16(rgLeft, brPair, gbRight, out);
+  __m128i* dst = reinterpret_cast<__m128i*>(dstRow);
+  _mm_storeu_si128(dst, out[0]);
+  _mm_storeu_si128(dst + 1, out[1]);
+  _mm_storeu_si128(dst + 2, out[2]);
+}
+
+// Eight chroma pairs of both luma rows.
+static inline void EightPairs(const uint8_t* yRow0, const uint8_t* yRow1, const uint8_t* uRow,
+                              const uint8_t* vRow, uint8_t* dstRow0, uint8_t* dstRow1,
+                              const Coefficients128& k) {
+  __m128i t[3];
+  ChromaTerms(uRow, vRow, k, t);
+  EightPairsRow(yRow0, t, dstRow0);
+  EightPairsRow(yRow1, t, dstRow1);
 }
 
 void AfterRowPairs() { _mm_empty(); }
@@ -129,27 +155,32 @@ void AfterRowPairs() { _mm_empty(); }
 void Yuv420ToRgbRowPair(const uint8_t* yRow0, const uint8_t* yRow1, const uint8_t* uRow,
                         const uint8_t* vRow, uint8_t* dstRow0, uint8_t* dstRow1, int32_t pairs) {
   if (pairs <= 0) return;
-  // The vector loop covers the pair count rounded down to a multiple of 16,
-  // eight pairs per step; the rest goes pair by pair.
-  const int32_t vectorPairs = pairs / 16 * 16;
-  int32_t i = 0;
-  if (vectorPairs > 0) {
-    __m128i kU[3], kV[3];
-    for (int g = 0; g < 3; ++g) {
-      kU[g] = _mm_load_si128(reinterpret_cast<const __m128i*>(kCoefU[g]));
-      kV[g] = _mm_load_si128(reinterpret_cast<const __m128i*>(kCoefV[g]));
-    }
-    for (; i < vectorPairs; i += 8) {
+  if (pairs >= 8) {
+    // Eight pairs per step. A count that is not a multiple of 8 ends with one
+    // more step over the last eight pairs, overlapping the previous one: it
+    // reads only bytes of those pairs and writes the very bytes the previous
+    // step wrote, with the same values, since every output byte depends only
+    // on its own pixel's samples and the arithmetic is the same in every step.
+    const Coefficients128 k = {_mm_set1_epi16(kVR), _mm_set1_epi16(kVG), _mm_set1_epi16(kUG),
+                               _mm_set1_epi16(kUB)};
+    int32_t i = 0;
+    for (; i + 8 <= pairs; i += 8) {
       EightPairs(yRow0 + 2 * i, yRow1 + 2 * i, uRow + i, vRow + i, dstRow0 + 6 * i, dstRow1 + 6 * i,
-                 kU, kV);
+                 k);
     }
+    if (i < pairs) {
+      i = pairs - 8;
+      EightPairs(yRow0 + 2 * i, yRow1 + 2 * i, uRow + i, vRow + i, dstRow0 + 6 * i, dstRow1 + 6 * i,
+                 k);
+    }
+    return;
   }
-  if (i < pairs) {
-    const Yuv420Coefficients64 k = Yuv420LoadCoefficients64(kCoefU64, kCoefV64);
-    for (; i < pairs; ++i) {
-      Yuv420PairStep64(yRow0 + 2 * i, yRow1 + 2 * i, uRow[i], vRow[i], dstRow0 + 6 * i,
-                       dstRow1 + 6 * i, k);
-    }
+  // Fewer than eight pairs: one pair per step in 64-bit vectors, with the
+  // same arithmetic.
+  const Yuv420Coefficients64 k = Yuv420LoadCoefficients64(kCoefU64, kCoefV64);
+  for (int32_t i = 0; i < pairs; ++i) {
+    Yuv420PairStep64(yRow0 + 2 * i, yRow1 + 2 * i, uRow[i], vRow[i], dstRow0 + 6 * i,
+                     dstRow1 + 6 * i, k);
   }
 }
 

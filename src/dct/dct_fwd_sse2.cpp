@@ -44,14 +44,15 @@ alignas(16) const int16_t kFwdRowTable[4][4][8] = {
 };
 // clang-format on
 
-inline bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15u) == 0; }
+static inline bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15u) == 0; }
 
-// Column stage of all eight columns: reads every row before writing, row k of
-// inter receives frequency k, scaled by 8 lambda(k) / kappa of the row's group.
-// inter is 16-byte aligned.
-void FwdColumns(const int16_t* src, int16_t* inter) {
+// Column stage of all eight columns: reads every row before producing any
+// output; u[k] receives frequency k of every column, scaled by
+// 8 lambda(k) / kappa of the row's group. The intermediate stays in registers.
+template <bool kSrcAligned>
+static inline void FwdColumns(const int16_t* src, __m128i* u) {
   __m128i x[8];
-  if (Aligned16(src)) {
+  if (kSrcAligned) {
     for (int32_t k = 0; k < 8; ++k)
       x[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(src + 8 * k));
   } else {
@@ -92,28 +93,21 @@ void FwdColumns(const int16_t* src, int16_t* inter) {
   const __m128i u3 = _mm_subs_epi16(m7, _mm_adds_epi16(_mm_mulhi_epi16(m4, tan3m1), m4));
   const __m128i u5 = _mm_adds_epi16(_mm_adds_epi16(_mm_mulhi_epi16(m7, tan3m1), m7), m4);
 
-  __m128i* out = reinterpret_cast<__m128i*>(inter);
-  _mm_store_si128(out + 0, u0);
-  _mm_store_si128(out + 1, u1);
-  _mm_store_si128(out + 2, u2);
-  _mm_store_si128(out + 3, u3);
-  _mm_store_si128(out + 4, u4);
-  _mm_store_si128(out + 5, u5);
-  _mm_store_si128(out + 6, u6);
-  _mm_store_si128(out + 7, u7);
+  u[0] = u0;
+  u[1] = u1;
+  u[2] = u2;
+  u[3] = u3;
+  u[4] = u4;
+  u[5] = u5;
+  u[6] = u6;
+  u[7] = u7;
 }
 
-// Row stage of one intermediate row: fold around the middle, four-term dot
-// products with the group's matrix, one rounding, saturation to 16 bits.
-inline __m128i FwdRow(__m128i w, const int16_t (*table)[8]) {
-  const __m128i rev = _mm_shufflehi_epi16(w, _MM_SHUFFLE(0, 1, 2, 3));  // w0..w3 w7 w6 w5 w4
-  const __m128i upper = _mm_unpackhi_epi64(rev, rev);                   // w7 w6 w5 w4 (twice)
-  const __m128i s = _mm_adds_epi16(w, upper);   // low half: s_n = w_n (+) w_(7-n)
-  const __m128i d = _mm_subs_epi16(w, upper);   // low half: d_n = w_n (-) w_(7-n)
-  const __m128i sd = _mm_unpacklo_epi32(s, d);  // s0 s1 d0 d1 s2 s3 d2 d3
+// Dot products of one row's folded values sd = (s0 s1 d0 d1 s2 s3 d2 d3) with
+// the group's matrix, one rounding, saturation to 16 bits.
+static inline __m128i FwdRowProducts(__m128i sd, const __m128i* t) {
   const __m128i x01 = _mm_shuffle_epi32(sd, _MM_SHUFFLE(1, 0, 1, 0));  // (s0 s1 d0 d1) x2
   const __m128i x23 = _mm_shuffle_epi32(sd, _MM_SHUFFLE(3, 2, 3, 2));  // (s2 s3 d2 d3) x2
-  const __m128i* t = reinterpret_cast<const __m128i*>(table);
   const __m128i round = _mm_set1_epi32(kDctFwdRowRound);
   const __m128i acc03 = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(x01, _mm_load_si128(t + 0)),
                                                     _mm_madd_epi16(x23, _mm_load_si128(t + 1))),
@@ -125,29 +119,68 @@ inline __m128i FwdRow(__m128i w, const int16_t (*table)[8]) {
                          _mm_srai_epi32(acc47, kDctFwdRowShift));
 }
 
+// Row stage of the two intermediate rows wa, wb of one group: both rows are
+// folded around their middles together (s_n = w_n (+) w_(7-n), d_n likewise),
+// then each gets its four-term dot products with the group's matrix.
+static inline void FwdRowPair(__m128i wa, __m128i wb, const int16_t (*table)[8], __m128i* fa,
+                              __m128i* fb) {
+  const __m128i lower = _mm_unpacklo_epi64(wa, wb);  // wa0..wa3 wb0..wb3
+  const __m128i upper = _mm_shufflehi_epi16(
+      _mm_shufflelo_epi16(_mm_unpackhi_epi64(wa, wb), _MM_SHUFFLE(0, 1, 2, 3)),
+      _MM_SHUFFLE(0, 1, 2, 3));  // wa7..wa4 wb7..wb4
+  const __m128i s = _mm_adds_epi16(lower, upper);
+  const __m128i d = _mm_subs_epi16(lower, upper);
+  const __m128i* t = reinterpret_cast<const __m128i*>(table);
+  *fa = FwdRowProducts(_mm_unpacklo_epi32(s, d), t);  // sa0 sa1 da0 da1 sa2 sa3 da2 da3
+  *fb = FwdRowProducts(_mm_unpackhi_epi32(s, d), t);  // the same for row b
+}
+
 }  // namespace
 
-void Dct8x8FwdCore(const int16_t* src, int16_t* dst) {
-  // The intermediate lives in the destination when it is 16-byte aligned and
-  // in an aligned scratch block otherwise; either way only the final
-  // coefficients reach an unaligned destination.
-  alignas(16) int16_t scratch[64];
-  const bool dstAligned = Aligned16(dst);
-  int16_t* inter = dstAligned ? dst : scratch;
-  FwdColumns(src, inter);
-  for (int32_t k = 0; k < 8; ++k) {
-    const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(inter + 8 * k));
-    const __m128i f = FwdRow(w, kFwdRowTable[kDctRowGroup[k]]);
-    __m128i* out = reinterpret_cast<__m128i*>(dst + 8 * k);
-    if (dstAligned) {
-      _mm_store_si128(out, f);
-    } else {
-      _mm_storeu_si128(out, f);
-    }
+template <bool kSrcAligned, bool kDstAligned>
+static inline void FwdBlockWith(const int16_t* src, int16_t* dst) {
+  // Every source row is read before the first coefficient is written, so src
+  // and dst may be the same block; the intermediate never touches memory.
+  __m128i u[8];
+  FwdColumns<kSrcAligned>(src, u);
+  // Rows 0 and 4, 1 and 7, 2 and 6, 3 and 5 share their group's matrix.
+  __m128i f[8];
+  FwdRowPair(u[0], u[4], kFwdRowTable[0], &f[0], &f[4]);
+  FwdRowPair(u[1], u[7], kFwdRowTable[1], &f[1], &f[7]);
+  FwdRowPair(u[2], u[6], kFwdRowTable[2], &f[2], &f[6]);
+  FwdRowPair(u[3], u[5], kFwdRowTable[3], &f[3], &f[5]);
+  __m128i* out = reinterpret_cast<__m128i*>(dst);
+  if (kDstAligned) {
+    for (int32_t k = 0; k < 8; ++k) _mm_store_si128(out + k, f[k]);
+  } else {
+    for (int32_t k = 0; k < 8; ++k) _mm_storeu_si128(out + k, f[k]);
   }
 }
 
-Status TZM_CALL Dct8x8Fwd(int16_t* block) { return DctEntry<Dct8x8FwdCore>(block); }
+// The whole transform, inlined into both the core and the export so that the
+// exported call runs without a further call. Each alignment case has its own
+// code, so aligned loads and stores only ever meet aligned addresses.
+static inline void FwdBlock(const int16_t* src, int16_t* dst) {
+  if (Aligned16(src)) {
+    if (Aligned16(dst)) {
+      FwdBlockWith<true, true>(src, dst);
+    } else {
+      FwdBlockWith<true, false>(src, dst);
+    }
+  } else if (Aligned16(dst)) {
+    FwdBlockWith<false, true>(src, dst);
+  } else {
+    FwdBlockWith<false, false>(src, dst);
+  }
+}
+
+void Dct8x8FwdCore(const int16_t* src, int16_t* dst) { FwdBlock(src, dst); }
+
+Status TZM_CALL Dct8x8Fwd(int16_t* block) {
+  if (block == nullptr) return StatusNullPointer;
+  FwdBlock(block, block);
+  return StatusOk;
+}
 
 }  // namespace sse2
 }  // namespace tzm

@@ -43,17 +43,18 @@ alignas(16) const int16_t kInvRowTable[4][4][8] = {
 };
 // clang-format on
 
-inline bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15u) == 0; }
+static inline bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15u) == 0; }
 
-inline __m128i LoadRow(const int16_t* p, bool aligned) {
+template <bool kAligned>
+static inline __m128i LoadRow(const int16_t* p) {
   const __m128i* v = reinterpret_cast<const __m128i*>(p);
-  return aligned ? _mm_load_si128(v) : _mm_loadu_si128(v);
+  return kAligned ? _mm_load_si128(v) : _mm_loadu_si128(v);
 }
 
 // Row stage of one coefficient row X0..X7 with its group's table t and bias:
 // w_n = sat16((a_n + b_n) >> 12), w_(7-n) = sat16((a_n - b_n) >> 12), a_n the
 // even frequencies' dot product plus the bias, b_n the odd frequencies'.
-inline __m128i InvRow(__m128i x, const __m128i* t, int32_t bias) {
+static inline __m128i InvRow(__m128i x, const __m128i* t, int32_t bias) {
   const __m128i pairs = _mm_unpacklo_epi16(x, _mm_unpackhi_epi64(x, x));  // X0 X4 X1 X5 X2 X6 X3 X7
   const __m128i x04 = _mm_shuffle_epi32(pairs, _MM_SHUFFLE(0, 0, 0, 0));
   const __m128i x15 = _mm_shuffle_epi32(pairs, _MM_SHUFFLE(1, 1, 1, 1));
@@ -67,13 +68,12 @@ inline __m128i InvRow(__m128i x, const __m128i* t, int32_t bias) {
   return _mm_shufflehi_epi16(w, _MM_SHUFFLE(0, 1, 2, 3));  // w4..w7 back in order
 }
 
-// Column stage of all eight columns from the aligned intermediate to dst.
-void InvColumns(const int16_t* inter, int16_t* dst, bool dstAligned) {
-  const __m128i* in = reinterpret_cast<const __m128i*>(inter);
-  const __m128i r0 = _mm_load_si128(in + 0), r1 = _mm_load_si128(in + 1);
-  const __m128i r2 = _mm_load_si128(in + 2), r3 = _mm_load_si128(in + 3);
-  const __m128i r4 = _mm_load_si128(in + 4), r5 = _mm_load_si128(in + 5);
-  const __m128i r6 = _mm_load_si128(in + 6), r7 = _mm_load_si128(in + 7);
+// Column stage of all eight columns from the intermediate rows r[0..7] (in
+// registers) to dst.
+template <bool kDstAligned>
+static inline void InvColumns(const __m128i* r, int16_t* dst) {
+  const __m128i r0 = r[0], r1 = r[1], r2 = r[2], r3 = r[3];
+  const __m128i r4 = r[4], r5 = r[5], r6 = r[6], r7 = r[7];
   const __m128i tan1 = _mm_set1_epi16(kDctTan1), tan2 = _mm_set1_epi16(kDctTan2);
   const __m128i tan3m1 = _mm_set1_epi16(kDctTan3m1), cos4m1 = _mm_set1_epi16(kDctCos4m1);
 
@@ -114,7 +114,7 @@ void InvColumns(const int16_t* inter, int16_t* dst, bool dstAligned) {
       _mm_srai_epi16(_mm_subs_epi16(a0, b0), kDctInvColumnShift),
   };
   __m128i* o = reinterpret_cast<__m128i*>(dst);
-  if (dstAligned) {
+  if (kDstAligned) {
     for (int32_t y = 0; y < 8; ++y) _mm_store_si128(o + y, out[y]);
   } else {
     for (int32_t y = 0; y < 8; ++y) _mm_storeu_si128(o + y, out[y]);
@@ -126,27 +126,46 @@ constexpr int32_t kGroupRows[4][2] = {{0, 4}, {1, 7}, {2, 6}, {3, 5}};
 
 }  // namespace
 
-void Dct8x8InvCore(const int16_t* src, int16_t* dst) {
-  // The intermediate lives in the destination when it is 16-byte aligned and
-  // in an aligned scratch block otherwise.
-  alignas(16) int16_t scratch[64];
-  const bool srcAligned = Aligned16(src);
-  const bool dstAligned = Aligned16(dst);
-  int16_t* inter = dstAligned ? dst : scratch;
+// The whole transform, inlined into both the core and the export so that the
+// exported call runs without a further call.
+template <bool kSrcAligned, bool kDstAligned>
+static inline void InvBlockWith(const int16_t* src, int16_t* dst) {
+  // Every source row is read before the first sample is written, so src and
+  // dst may be the same block; the intermediate stays in registers.
+  __m128i w[8];
   for (int32_t g = 0; g < 4; ++g) {
     const __m128i* t = reinterpret_cast<const __m128i*>(kInvRowTable[g]);
     const int32_t ra = kGroupRows[g][0], rb = kGroupRows[g][1];
-    const __m128i xa = LoadRow(src + 8 * ra, srcAligned);
-    const __m128i xb = LoadRow(src + 8 * rb, srcAligned);
-    const __m128i wa = InvRow(xa, t, DctInvRowBias[ra]);
-    const __m128i wb = InvRow(xb, t, DctInvRowBias[rb]);
-    _mm_store_si128(reinterpret_cast<__m128i*>(inter + 8 * ra), wa);
-    _mm_store_si128(reinterpret_cast<__m128i*>(inter + 8 * rb), wb);
+    w[ra] = InvRow(LoadRow<kSrcAligned>(src + 8 * ra), t, DctInvRowBias[ra]);
+    w[rb] = InvRow(LoadRow<kSrcAligned>(src + 8 * rb), t, DctInvRowBias[rb]);
   }
-  InvColumns(inter, dst, dstAligned);
+  InvColumns<kDstAligned>(w, dst);
 }
 
-Status TZM_CALL Dct8x8Inv(int16_t* block) { return DctEntry<Dct8x8InvCore>(block); }
+// The whole transform, inlined into both the core and the export so that the
+// exported call runs without a further call. Each alignment case has its own
+// code, so aligned loads and stores only ever meet aligned addresses.
+static inline void InvBlock(const int16_t* src, int16_t* dst) {
+  if (Aligned16(src)) {
+    if (Aligned16(dst)) {
+      InvBlockWith<true, true>(src, dst);
+    } else {
+      InvBlockWith<true, false>(src, dst);
+    }
+  } else if (Aligned16(dst)) {
+    InvBlockWith<false, true>(src, dst);
+  } else {
+    InvBlockWith<false, false>(src, dst);
+  }
+}
+
+void Dct8x8InvCore(const int16_t* src, int16_t* dst) { InvBlock(src, dst); }
+
+Status TZM_CALL Dct8x8Inv(int16_t* block) {
+  if (block == nullptr) return StatusNullPointer;
+  InvBlock(block, block);
+  return StatusOk;
+}
 
 }  // namespace sse2
 }  // namespace tzm
