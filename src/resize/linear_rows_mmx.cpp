@@ -69,15 +69,29 @@ inline __m64 ExactBytePairs(const uint8_t* p) {
 void HorizontalPass(const uint8_t* srcRow, int32_t dstWidth, int32_t wide,
                     const ResizeOffset* colOffsets, const uint16_t* xWeights, uint16_t* out) {
   int32_t x = 0;
+  const __m64 zero = _mm_setzero_si64();
   for (; x + 2 <= wide; x += 2) {
-    // The weight pairs (w0, w1) of both columns.
-    const __m64 w = Load64(xWeights + 2 * static_cast<intptr_t>(x));
-    const __m64 s0 = FilterPixel(WideBytePairs(srcRow + colOffsets[x]), _mm_unpacklo_pi32(w, w));
-    const __m64 s1 =
-        FilterPixel(WideBytePairs(srcRow + colOffsets[x + 1]), _mm_unpackhi_pi32(w, w));
+    // The weight pairs (w0, w1) of both columns, a's in the low half, and
+    // each of them replicated.
+    const uint16_t* weights = xWeights + 2 * static_cast<intptr_t>(x);
+    const __m64 w = Load64(weights);
+    const __m64 wa = Load32(weights);
+    const __m64 wb = Load32(weights + 2);
+    const __m64 a = WideBytePairs(srcRow + colOffsets[x]);
+    const __m64 b = WideBytePairs(srcRow + colOffsets[x + 1]);
+    // Channels 0 and 1 of each pixel with its own weights; channel 2 of both
+    // pixels together, with both pairs of weights as loaded.
+    const __m64 a01 =
+        _mm_srai_pi32(_mm_madd_pi16(_mm_unpacklo_pi8(a, zero), _mm_unpacklo_pi32(wa, wa)), 8);
+    const __m64 b01 =
+        _mm_srai_pi32(_mm_madd_pi16(_mm_unpacklo_pi8(b, zero), _mm_unpacklo_pi32(wb, wb)), 8);
+    const __m64 pairs2 = _mm_unpacklo_pi16(_mm_srli_si64(a, 32), _mm_srli_si64(b, 32));
+    const __m64 ab2 = _mm_srai_pi32(_mm_madd_pi16(_mm_unpacklo_pi8(pairs2, zero), w), 8);
+    // a0 a1 a2 b2, then b0 b1 b2 0 three samples further: the second store
+    // replaces the first one's fourth sample.
     uint16_t* o = out + 3 * static_cast<intptr_t>(x);
-    Store64(o, s0);
-    Store64(o + 3, s1);
+    Store64(o, _mm_packs_pi32(a01, ab2));
+    Store64(o + 3, _mm_packs_pi32(b01, _mm_srli_si64(ab2, 32)));
   }
   for (; x < wide; ++x) {
     uint32_t weightPair;
