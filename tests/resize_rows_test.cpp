@@ -877,6 +877,35 @@ TEST(RowKernelReads, NearestStaysInsideTheRows) {
   }
 }
 
+// A destination step shorter than a row (it is not checked against the row
+// length) makes the rows overlap: each row is still written whole after the
+// one above, also when it repeats the row above.
+TEST(RowKernelReads, NearestRowsOverlappingInTheDestination) {
+  std::mt19937 rng(77);
+  for (int32_t n = 0; n < 300; ++n) {
+    const int32_t width = 1 + static_cast<int32_t>(rng() % 12);
+    const int32_t srcStep = 3 * width;
+    std::vector<uint8_t> src(static_cast<size_t>(3) * srcStep);
+    for (auto& b : src) b = static_cast<uint8_t>(rng());
+    const int32_t dw = 1 + static_cast<int32_t>(rng() % 12);
+    const int32_t dh = 2 + static_cast<int32_t>(rng() % 4);
+    const int32_t step = 1 + static_cast<int32_t>(rng() % (3 * dw));
+    const std::vector<ResizeOffset> cols = RandomColumns(rng, dw, width - 1);
+    std::vector<ResizeOffset> rowOffsets(dh);
+    for (auto& r : rowOffsets) r = static_cast<ResizeOffset>(rng() % 2) * srcStep;
+    const size_t size = static_cast<size_t>(dh - 1) * step + 3 * dw;
+    std::vector<uint8_t> got(size, kPattern), want(size, kPattern);
+    tzm::ResizeNearestRows(src.data(), got.data(), step, dw, dh, rowOffsets.data(), cols.data(),
+                           3);
+    for (int32_t i = 0; i < dh; ++i) {
+      for (int32_t k = 0; k < dw; ++k) {
+        memcpy(&want[static_cast<size_t>(i) * step + 3 * k], &src[rowOffsets[i] + cols[k]], 3);
+      }
+    }
+    ASSERT_EQ(got, want) << "dw " << dw << " dh " << dh << " step " << step;
+  }
+}
+
 TEST(RowKernelReads, LinearHorizontalStaysInsideTheRow) {
   using Pass = void (*)(const uint8_t*, int32_t, int32_t, const ResizeOffset*, const uint16_t*,
                         uint16_t*);

@@ -59,8 +59,10 @@ void ResizeNearestRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t dstSte
   for (int32_t i = 0; i < dstHeight; ++i) {
     uint8_t* out = dst + static_cast<intptr_t>(i) * dstStep;
     if (i > 0 && rowOffsets[i] == rowOffsets[i - 1]) {
-      // The same source row as the row above: the same bytes.
-      memcpy(out, out - dstStep, rowBytes);
+      // The same source row as the row above: the same bytes. The row above
+      // is the last one written, so it holds exactly those bytes even where
+      // a step shorter than a row makes the two overlap (hence memmove).
+      memmove(out, out - dstStep, rowBytes);
     } else {
       CopyRow(srcRoiOrigin + rowOffsets[i], out, dstWidth, wide, colOffsets);
     }
