@@ -13,6 +13,11 @@
 #include <random>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include "frame/implementations.h"
 #include "resize/resize.h"
 #include "resize_models.h"
@@ -787,6 +792,216 @@ TEST(CubicRowsExamples, ConstantsHaveTheirBits) {
   EXPECT_EQ(bits(kK), 0x3EAAAAABu);
   EXPECT_EQ(bits(kKDown), 0x3EAAAAAAu);
   EXPECT_EQ(bits(kE), 0x3727C5ACu);
+}
+
+// ---------------------------------------------------------------------------
+// The kernels read a little past a pixel (or pixel pair) only where that
+// stays inside the row: for every column whose offset is below the greatest
+// one. Sources that end at an inaccessible page, tables in any order.
+
+// n bytes whose last one is followed by an inaccessible page (a plain heap
+// block where pages cannot be protected).
+class PageEndBytes {
+ public:
+  explicit PageEndBytes(size_t n) : n_(n) {
+#if !defined(_WIN32)
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t pages = (n + page - 1) / page;
+    total_ = (pages + 1) * page;
+    void* map = mmap(nullptr, total_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map != MAP_FAILED) {
+      base_ = static_cast<uint8_t*>(map);
+      mprotect(base_ + pages * page, page, PROT_NONE);
+      data_ = base_ + pages * page - n;
+      return;
+    }
+#endif
+    heap_.resize(n);
+    data_ = heap_.data();
+  }
+  ~PageEndBytes() {
+#if !defined(_WIN32)
+    if (base_ != nullptr) munmap(base_, total_);
+#endif
+  }
+  PageEndBytes(const PageEndBytes&) = delete;
+  PageEndBytes& operator=(const PageEndBytes&) = delete;
+  uint8_t* data() { return data_; }
+  size_t size() const { return n_; }
+
+ private:
+  size_t n_;
+  uint8_t* base_ = nullptr;
+  size_t total_ = 0;
+  uint8_t* data_ = nullptr;
+  std::vector<uint8_t> heap_;
+};
+
+// Column offsets of `count` pixels (or pairs) that start at 0 .. last
+// pixels: random, sorted or not, the last one always present and repeats
+// common.
+std::vector<ResizeOffset> RandomColumns(std::mt19937& rng, int32_t count, int32_t last) {
+  std::vector<ResizeOffset> cols(count);
+  for (auto& c : cols) c = 3 * static_cast<ResizeOffset>(rng() % (last + 1));
+  cols[rng() % count] = 3 * static_cast<ResizeOffset>(last);
+  if (rng() % 2 == 0) std::sort(cols.begin(), cols.end());
+  return cols;
+}
+
+TEST(RowKernelReads, NearestStaysInsideTheRows) {
+  std::mt19937 rng(2024);
+  const int32_t trials = kSanitized ? 400 : 2000;
+  for (int32_t n = 0; n < trials; ++n) {
+    const int32_t width = 1 + static_cast<int32_t>(rng() % 40);
+    const int32_t rows = 1 + static_cast<int32_t>(rng() % 3);
+    const int32_t step = 3 * width + static_cast<int32_t>(rng() % 4);
+    PageEndBytes src(static_cast<size_t>(rows - 1) * step + 3 * width);
+    for (size_t k = 0; k < src.size(); ++k) src.data()[k] = static_cast<uint8_t>(rng());
+    const int32_t dw = 1 + static_cast<int32_t>(rng() % 30);
+    const int32_t dh = 1 + static_cast<int32_t>(rng() % 4);
+    const std::vector<ResizeOffset> cols = RandomColumns(rng, dw, width - 1);
+    std::vector<ResizeOffset> rowOffsets(dh);
+    for (auto& r : rowOffsets) r = static_cast<ResizeOffset>(rng() % rows) * step;
+    if (dh > 1 && rng() % 2 == 0) rowOffsets[1] = rowOffsets[0];
+    Destination d(dw, dh, static_cast<int32_t>(rng() % 3));
+    tzm::ResizeNearestRows(src.data(), d.buffer.data(), d.step, dw, dh, rowOffsets.data(),
+                           cols.data(), 3);
+    std::vector<uint8_t> want(static_cast<size_t>(3) * dw * dh);
+    for (int32_t i = 0; i < dh; ++i) {
+      for (int32_t k = 0; k < dw; ++k) {
+        memcpy(&want[3 * (static_cast<size_t>(i) * dw + k)], src.data() + rowOffsets[i] + cols[k],
+               3);
+      }
+    }
+    ASSERT_EQ(d.Check(want, dw, dh), "") << "width " << width << " dw " << dw << " dh " << dh;
+  }
+}
+
+// A destination step shorter than a row (it is not checked against the row
+// length) makes the rows overlap: each row is still written whole after the
+// one above, also when it repeats the row above.
+TEST(RowKernelReads, NearestRowsOverlappingInTheDestination) {
+  std::mt19937 rng(77);
+  for (int32_t n = 0; n < 300; ++n) {
+    const int32_t width = 1 + static_cast<int32_t>(rng() % 12);
+    const int32_t srcStep = 3 * width;
+    std::vector<uint8_t> src(static_cast<size_t>(3) * srcStep);
+    for (auto& b : src) b = static_cast<uint8_t>(rng());
+    const int32_t dw = 1 + static_cast<int32_t>(rng() % 12);
+    const int32_t dh = 2 + static_cast<int32_t>(rng() % 4);
+    const int32_t step = 1 + static_cast<int32_t>(rng() % (3 * dw));
+    const std::vector<ResizeOffset> cols = RandomColumns(rng, dw, width - 1);
+    std::vector<ResizeOffset> rowOffsets(dh);
+    for (auto& r : rowOffsets) r = static_cast<ResizeOffset>(rng() % 2) * srcStep;
+    const size_t size = static_cast<size_t>(dh - 1) * step + 3 * dw;
+    std::vector<uint8_t> got(size, kPattern), want(size, kPattern);
+    tzm::ResizeNearestRows(src.data(), got.data(), step, dw, dh, rowOffsets.data(), cols.data(),
+                           3);
+    for (int32_t i = 0; i < dh; ++i) {
+      for (int32_t k = 0; k < dw; ++k) {
+        memcpy(&want[static_cast<size_t>(i) * step + 3 * k], &src[rowOffsets[i] + cols[k]], 3);
+      }
+    }
+    ASSERT_EQ(got, want) << "dw " << dw << " dh " << dh << " step " << step;
+  }
+}
+
+TEST(RowKernelReads, LinearHorizontalStaysInsideTheRow) {
+  using Pass = void (*)(const uint8_t*, int32_t, int32_t, const ResizeOffset*, const uint16_t*,
+                        uint16_t*);
+  const struct {
+    tzm::CpuClass cls;
+    Pass pass;
+    LinearRowsFn rows;
+  } kClasses[] = {{tzm::CpuClassMmx, &tzm::mmx::LinearHorizontalPass, &tzm::mmx::ResizeLinearRows},
+                  {tzm::CpuClassSse2, &tzm::sse2::LinearHorizontalPass,
+                   &tzm::sse2::ResizeLinearRows}};
+  for (const auto& entry : kClasses) {
+    if (!CpuHas(entry.cls)) continue;
+    std::mt19937 rng(808 + entry.cls);
+    const int32_t trials = kSanitized ? 400 : 2000;
+    for (int32_t n = 0; n < trials; ++n) {
+      // Two rows, the second ending at the inaccessible page.
+      const int32_t width = 2 + static_cast<int32_t>(rng() % 40);
+      const int32_t step = 3 * width + static_cast<int32_t>(rng() % 4);
+      PageEndBytes src(static_cast<size_t>(step) + 3 * width);
+      for (size_t k = 0; k < src.size(); ++k) src.data()[k] = static_cast<uint8_t>(rng());
+      const int32_t dw = 1 + static_cast<int32_t>(rng() % 30);
+      const std::vector<ResizeOffset> cols = RandomColumns(rng, dw, width - 2);
+      Scratch<uint16_t> xw(2 * dw);
+      for (int32_t k = 0; k < dw; ++k) {
+        const uint32_t r = rng() % 16;
+        const uint16_t w1 =
+            r == 0 ? 0 : r == 1 ? 16384 : static_cast<uint16_t>(rng() % 16385);
+        xw[2 * k] = static_cast<uint16_t>(16384 - w1);
+        xw[2 * k + 1] = w1;
+      }
+      const uint8_t* lowerRow = src.data() + step;
+      // The horizontal pass alone, into a row with a sentinel behind it.
+      std::vector<uint16_t> out(3 * dw + 4, 0xBEEF);
+      entry.pass(lowerRow, dw, 3, cols.data(), xw.get(), out.data());
+      std::vector<int32_t> filtered[2];
+      for (int32_t row = 0; row < 2; ++row) {
+        const uint8_t* s = src.data() + static_cast<ptrdiff_t>(row) * step;
+        for (int32_t k = 0; k < dw; ++k) {
+          for (int32_t c = 0; c < 3; ++c) {
+            filtered[row].push_back(tzm_model::LinearHorizontalTrunc(
+                s[cols[k] + c], s[cols[k] + 3 + c], xw[2 * k], xw[2 * k + 1]));
+          }
+        }
+      }
+      for (int32_t k = 0; k < 3 * dw; ++k) {
+        ASSERT_EQ(out[k], filtered[1][k]) << tzm_test::ClassName(entry.cls) << " sample " << k;
+      }
+      for (int32_t k = 3 * dw; k < 3 * dw + 4; ++k) ASSERT_EQ(out[k], 0xBEEF);
+      // One destination row from both source rows through the row function.
+      const ResizeOffset rowOffset = 0;
+      const uint16_t yw = static_cast<uint16_t>(rng() % 16385);
+      Scratch<uint16_t> bufA(3 * dw + 12), bufB(3 * dw + 12);
+      Destination d(dw, 1, 1);
+      entry.rows(src.data(), d.buffer.data(), step, d.step, dw, 1, &rowOffset, cols.data(), &yw,
+                 xw.get(), bufA.get(), bufB.get(), 3, 3);
+      std::vector<uint8_t> want(3 * dw);
+      for (int32_t k = 0; k < 3 * dw; ++k) {
+        want[k] = static_cast<uint8_t>(
+            tzm_model::LinearVerticalTrunc(filtered[0][k], filtered[1][k], yw));
+      }
+      ASSERT_EQ(d.Check(want, dw, 1), "") << tzm_test::ClassName(entry.cls) << " dw " << dw;
+    }
+  }
+}
+
+// The vertical pass for every weight, on samples across the whole
+// intermediate range and row lengths that reach every step and remainder.
+TEST(RowKernelReads, LinearVerticalEveryWeight) {
+  using Pass = void (*)(uint8_t*, int32_t, int32_t, const uint16_t*, const uint16_t*);
+  const struct {
+    tzm::CpuClass cls;
+    Pass pass;
+  } kClasses[] = {{tzm::CpuClassMmx, &tzm::mmx::LinearVerticalPass},
+                  {tzm::CpuClassSse2, &tzm::sse2::LinearVerticalPass}};
+  for (const auto& entry : kClasses) {
+    if (!CpuHas(entry.cls)) continue;
+    std::mt19937 rng(31 + entry.cls);
+    const int32_t count = 39;  // 16 + 16 + 4 + 3
+    Scratch<uint16_t> upper(count), lower(count);
+    std::vector<uint8_t> dst(count + 1);
+    for (int32_t w = 0; w <= 16384; ++w) {
+      for (int32_t k = 0; k < count; ++k) {
+        const uint32_t r = rng() % 8;
+        upper[k] = r == 0 ? 0 : r == 1 ? 16320 : static_cast<uint16_t>(rng() % 16321);
+        lower[k] = r == 2 ? 0 : r == 3 ? 16320 : static_cast<uint16_t>(rng() % 16321);
+      }
+      const int32_t n = 1 + (w % count);
+      dst[n] = 0xEE;
+      entry.pass(dst.data(), n, w, upper.get(), lower.get());
+      for (int32_t k = 0; k < n; ++k) {
+        ASSERT_EQ(dst[k], tzm_model::LinearVerticalTrunc(upper[k], lower[k], w))
+            << tzm_test::ClassName(entry.cls) << " w " << w << " k " << k << " of " << n;
+      }
+      ASSERT_EQ(dst[n], 0xEE);
+    }
+  }
 }
 
 }  // namespace

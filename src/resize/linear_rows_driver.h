@@ -11,22 +11,19 @@
 
 namespace tzm {
 
-using LinearHorizontalPassFn = void (*)(const uint8_t* srcRow, int32_t dstWidth, int32_t nChannels,
-                                        const ResizeOffset* colOffsets, const uint16_t* xWeights,
-                                        uint16_t* out);
-using LinearVerticalPassFn = void (*)(uint8_t* dstRow, int32_t sampleCount, int32_t weight,
-                                      const uint16_t* upper, const uint16_t* lower);
-
-static inline void DriveLinearRows(LinearHorizontalPassFn horizontal,
-                                   LinearVerticalPassFn vertical, const uint8_t* srcRoiOrigin,
-                                   uint8_t* dst, int32_t srcStep, int32_t dstStep,
-                                   int32_t dstWidth, int32_t dstHeight,
-                                   const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,
-                                   const uint16_t* yWeights, const uint16_t* xWeights,
-                                   uint16_t* bufA, uint16_t* bufB, int32_t nChannels) {
+// `horizontal(srcRow, out)` filters one source row into a row buffer;
+// `vertical(dstRow, weight, upper, lower)` blends two buffered rows into one
+// destination row. Both are called directly (and usually inlined), so a class
+// can hand in passes that carry per-call values computed once.
+template <class Horizontal, class Vertical>
+static inline void DriveLinearRows(const Horizontal& horizontal, const Vertical& vertical,
+                                   const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,
+                                   int32_t dstStep, int32_t dstHeight,
+                                   const ResizeOffset* rowOffsets, const uint16_t* yWeights,
+                                   uint16_t* bufA, uint16_t* bufB) {
   uint16_t* lower = bufB;
   uint16_t* upper = bufA;
-  horizontal(srcRoiOrigin, dstWidth, nChannels, colOffsets, xWeights, lower);
+  horizontal(srcRoiOrigin, lower);
   ResizeOffset lastOffset = rowOffsets[0] - 1;
   for (int32_t i = 0; i < dstHeight; ++i) {
     const ResizeOffset v = rowOffsets[i];
@@ -34,13 +31,11 @@ static inline void DriveLinearRows(LinearHorizontalPassFn horizontal,
       uint16_t* held = upper;
       upper = lower;
       lower = held;
-      horizontal(srcRoiOrigin + v + srcStep, dstWidth, nChannels, colOffsets, xWeights, lower);
-      if (v > lastOffset + srcStep) {
-        horizontal(srcRoiOrigin + v, dstWidth, nChannels, colOffsets, xWeights, upper);
-      }
+      horizontal(srcRoiOrigin + v + srcStep, lower);
+      if (v > lastOffset + srcStep) horizontal(srcRoiOrigin + v, upper);
       lastOffset = v;
     }
-    vertical(dst + static_cast<intptr_t>(i) * dstStep, 3 * dstWidth, yWeights[i], upper, lower);
+    vertical(dst + static_cast<intptr_t>(i) * dstStep, yWeights[i], upper, lower);
   }
 }
 

@@ -35,9 +35,15 @@ void ResizeLinearRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep
                       const ResizeOffset* colOffsets, const uint16_t* yWeights,
                       const uint16_t* xWeights, uint16_t* bufA, uint16_t* bufB, int32_t nChannels,
                       int32_t /*layout: three interleaved channels*/) {
-  DriveLinearRows(LinearHorizontalPass, LinearVerticalPass, srcRoiOrigin, dst, srcStep, dstStep,
-                  dstWidth, dstHeight, rowOffsets, colOffsets, yWeights, xWeights, bufA, bufB,
-                  nChannels);
+  const int32_t sampleCount = 3 * dstWidth;
+  DriveLinearRows(
+      [=](const uint8_t* srcRow, uint16_t* out) {
+        LinearHorizontalPass(srcRow, dstWidth, nChannels, colOffsets, xWeights, out);
+      },
+      [=](uint8_t* dstRow, int32_t weight, const uint16_t* upper, const uint16_t* lower) {
+        LinearVerticalPass(dstRow, sampleCount, weight, upper, lower);
+      },
+      srcRoiOrigin, dst, srcStep, dstStep, dstHeight, rowOffsets, yWeights, bufA, bufB);
 }
 
 }  // namespace generic

@@ -15,15 +15,19 @@ namespace mmx {
 
 namespace {
 
-// The two adjacent pixels at p (six bytes) in the low six bytes; the top two
-// are zero. Reads exactly six bytes.
-inline __m64 LoadPixelPair(const uint8_t* p) {
-  uint32_t first;
-  uint16_t last;
-  memcpy(&first, p, 4);
-  memcpy(&last, p + 4, 2);
-  return _mm_unpacklo_pi32(_mm_cvtsi32_si64(static_cast<int32_t>(first)), _mm_cvtsi32_si64(last));
+inline __m64 Load32(const void* p) {
+  int32_t v;
+  memcpy(&v, p, 4);
+  return _mm_cvtsi32_si64(v);
 }
+
+inline __m64 Load64(const void* p) {
+  __m64 v;
+  memcpy(&v, p, 8);
+  return v;
+}
+
+inline void Store64(void* p, __m64 v) { memcpy(p, &v, 8); }
 
 // A pair of 16-bit values (first in the low half) replicated into both
 // 32-bit lanes.
@@ -32,28 +36,76 @@ inline __m64 ReplicatePair(uint32_t pair) {
   return _mm_unpacklo_pi32(p, p);
 }
 
-}  // namespace
-
-void LinearHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, int32_t /*nChannels*/,
-                          const ResizeOffset* colOffsets, const uint16_t* xWeights, uint16_t* out) {
+// The three sums of one pixel, (pairs . (w0, w1)) >> 8, as 16-bit samples in
+// lanes 0..2 (lane 3 unused). `bytePairs` holds l0 r0 l1 r1 l2 r2 in its low
+// six bytes.
+inline __m64 FilterPixel(__m64 bytePairs, __m64 weights) {
   const __m64 zero = _mm_setzero_si64();
-  for (int32_t x = 0; x < dstWidth; ++x) {
-    // Bytes l0 l1 l2 r0 r1 r2 0 0 of the left and right pixel; interleaved
-    // with themselves moved down by one pixel they become the per-channel
-    // pairs l0 r0 l1 r1 l2 r2 (r0 0 is unused).
-    const __m64 pixels = LoadPixelPair(srcRow + colOffsets[x]);
-    const __m64 pairs = _mm_unpacklo_pi8(pixels, _mm_srli_si64(pixels, 24));
-    const __m64 channels01 = _mm_unpacklo_pi8(pairs, zero);
-    const __m64 channel2 = _mm_unpackhi_pi8(pairs, zero);
+  const __m64 sum01 = _mm_srai_pi32(_mm_madd_pi16(_mm_unpacklo_pi8(bytePairs, zero), weights), 8);
+  const __m64 sum2 = _mm_srai_pi32(_mm_madd_pi16(_mm_unpackhi_pi8(bytePairs, zero), weights), 8);
+  return _mm_packs_pi32(sum01, sum2);
+}
 
-    uint32_t weightPair;  // (w0, w1): w0 in the low half
+// The byte pairs of the pixel pair at p from the seven bytes p[0..6]: the
+// left pixel with the first byte of the right one, interleaved with the right
+// pixel and the byte behind it.
+inline __m64 WideBytePairs(const uint8_t* p) {
+  return _mm_unpacklo_pi8(Load32(p), Load32(p + 3));
+}
+
+// The same from exactly the six bytes of the pair: the bytes interleaved
+// with themselves moved down by one pixel.
+inline __m64 ExactBytePairs(const uint8_t* p) {
+  uint16_t last;
+  memcpy(&last, p + 4, 2);
+  const __m64 pixels = _mm_unpacklo_pi32(Load32(p), _mm_cvtsi32_si64(last));
+  return _mm_unpacklo_pi8(pixels, _mm_srli_si64(pixels, 24));
+}
+
+// Pixels 0 .. wide - 1 must have their pair at an offset below the greatest
+// one (their seven-byte reads stay inside the row) and lie before the last
+// pixel: each of them is stored as four samples, the fourth of which the
+// next pixel overwrites.
+void HorizontalPass(const uint8_t* srcRow, int32_t dstWidth, int32_t wide,
+                    const ResizeOffset* colOffsets, const uint16_t* xWeights, uint16_t* out) {
+  int32_t x = 0;
+  const __m64 zero = _mm_setzero_si64();
+  for (; x + 2 <= wide; x += 2) {
+    // The weight pairs (w0, w1) of both columns, a's in the low half, and
+    // each of them replicated.
+    const uint16_t* weights = xWeights + 2 * static_cast<intptr_t>(x);
+    const __m64 w = Load64(weights);
+    const __m64 wa = Load32(weights);
+    const __m64 wb = Load32(weights + 2);
+    const __m64 a = WideBytePairs(srcRow + colOffsets[x]);
+    const __m64 b = WideBytePairs(srcRow + colOffsets[x + 1]);
+    // Channels 0 and 1 of each pixel with its own weights; channel 2 of both
+    // pixels together, with both pairs of weights as loaded.
+    const __m64 a01 =
+        _mm_srai_pi32(_mm_madd_pi16(_mm_unpacklo_pi8(a, zero), _mm_unpacklo_pi32(wa, wa)), 8);
+    const __m64 b01 =
+        _mm_srai_pi32(_mm_madd_pi16(_mm_unpacklo_pi8(b, zero), _mm_unpacklo_pi32(wb, wb)), 8);
+    const __m64 pairs2 = _mm_unpacklo_pi16(_mm_srli_si64(a, 32), _mm_srli_si64(b, 32));
+    const __m64 ab2 = _mm_srai_pi32(_mm_madd_pi16(_mm_unpacklo_pi8(pairs2, zero), w), 8);
+    // a0 a1 a2 b2, then b0 b1 b2 0 three samples further: the second store
+    // replaces the first one's fourth sample.
+    uint16_t* o = out + 3 * static_cast<intptr_t>(x);
+    Store64(o, _mm_packs_pi32(a01, ab2));
+    Store64(o + 3, _mm_packs_pi32(b01, _mm_srli_si64(ab2, 32)));
+  }
+  for (; x < wide; ++x) {
+    uint32_t weightPair;
     memcpy(&weightPair, xWeights + 2 * static_cast<intptr_t>(x), 4);
-    const __m64 weights = ReplicatePair(weightPair);
-
-    const __m64 sum01 = _mm_srai_pi32(_mm_madd_pi16(channels01, weights), 8);
-    const __m64 sum2 = _mm_srai_pi32(_mm_madd_pi16(channel2, weights), 8);
-    const __m64 samples = _mm_packs_pi32(sum01, sum2);  // c0 c1 c2 (unused)
-
+    Store64(out + 3 * static_cast<intptr_t>(x),
+            FilterPixel(WideBytePairs(srcRow + colOffsets[x]), ReplicatePair(weightPair)));
+  }
+  // The remaining pixels read exactly their pair and write exactly their
+  // three samples.
+  for (; x < dstWidth; ++x) {
+    uint32_t weightPair;
+    memcpy(&weightPair, xWeights + 2 * static_cast<intptr_t>(x), 4);
+    const __m64 samples =
+        FilterPixel(ExactBytePairs(srcRow + colOffsets[x]), ReplicatePair(weightPair));
     uint16_t* o = out + 3 * static_cast<intptr_t>(x);
     const uint32_t c01 = static_cast<uint32_t>(_mm_cvtsi64_si32(samples));
     const uint16_t c2 = static_cast<uint16_t>(_mm_cvtsi64_si32(_mm_srli_si64(samples, 32)));
@@ -63,55 +115,78 @@ void LinearHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, int32_t /*nCh
   _mm_empty();
 }
 
+// Pixels that may take the wide path: below the greatest offset and not the
+// last pixel.
+inline int32_t WidePixels(const ResizeOffset* colOffsets, int32_t dstWidth) {
+  const int32_t below = ResizeColumnsBelowGreatest(colOffsets, dstWidth);
+  return below < dstWidth - 1 ? below : dstWidth - 1;
+}
+
+// (U (16384 - w) + L w) >> 20 as (U + mulhi(2 (L - U), 2 w)) >> 6 for
+// w < 16384: U (16384 - w) + L w = 16384 U + w (L - U), and
+// floor((16384 U + w D) / 2^20) = floor((U + floor(w D / 16384)) / 64), where
+// floor(w D / 16384) = floor(4 w D / 2^16) is the signed high half of the
+// product of 2 D (|2 D| <= 2 x 16320) and 2 w (at most 32766). The sum lies
+// between U and L, so the shift leaves 0..255.
+inline __m64 Blend(__m64 u, __m64 l, __m64 twoWeights) {
+  const __m64 d = _mm_sub_pi16(l, u);
+  return _mm_srli_pi16(_mm_add_pi16(u, _mm_mulhi_pi16(_mm_add_pi16(d, d), twoWeights)), 6);
+}
+
+}  // namespace
+
+void LinearHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, int32_t /*nChannels*/,
+                          const ResizeOffset* colOffsets, const uint16_t* xWeights, uint16_t* out) {
+  HorizontalPass(srcRow, dstWidth, WidePixels(colOffsets, dstWidth), colOffsets, xWeights, out);
+}
+
 void LinearVerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight, const uint16_t* upper,
                         const uint16_t* lower) {
-  // (16384 - w, w): the upper sample is the first of each pair.
-  const uint32_t pair =
-      static_cast<uint32_t>(16384 - weight) | (static_cast<uint32_t>(weight) << 16);
-  const __m64 weights = ReplicatePair(pair);
   int32_t k = 0;
-  for (; k + 4 <= sampleCount; k += 4) {
-    __m64 u;
-    __m64 l;
-    memcpy(&u, upper + k, 8);
-    memcpy(&l, lower + k, 8);
-    const __m64 sum01 = _mm_srai_pi32(_mm_madd_pi16(_mm_unpacklo_pi16(u, l), weights), 20);
-    const __m64 sum23 = _mm_srai_pi32(_mm_madd_pi16(_mm_unpackhi_pi16(u, l), weights), 20);
-    const __m64 words = _mm_packs_pi32(sum01, sum23);
-    const uint32_t bytes = static_cast<uint32_t>(_mm_cvtsi64_si32(_mm_packs_pu16(words, words)));
-    memcpy(dstRow + k, &bytes, 4);
-  }
-  if (k + 2 <= sampleCount) {
-    uint32_t u;
-    uint32_t l;
-    memcpy(&u, upper + k, 4);
-    memcpy(&l, lower + k, 4);
-    const __m64 interleaved = _mm_unpacklo_pi16(_mm_cvtsi32_si64(static_cast<int32_t>(u)),
-                                                _mm_cvtsi32_si64(static_cast<int32_t>(l)));
-    const __m64 sum = _mm_srai_pi32(_mm_madd_pi16(interleaved, weights), 20);
-    const uint32_t value0 = static_cast<uint32_t>(_mm_cvtsi64_si32(sum));
-    const uint32_t value1 = static_cast<uint32_t>(_mm_cvtsi64_si32(_mm_srli_si64(sum, 32)));
-    dstRow[k] = static_cast<uint8_t>(value0);
-    dstRow[k + 1] = static_cast<uint8_t>(value1);
-    k += 2;
-  }
-  if (k < sampleCount) {
-    const uint32_t ul = static_cast<uint32_t>(upper[k]) | (static_cast<uint32_t>(lower[k]) << 16);
-    const __m64 sum =
-        _mm_srai_pi32(_mm_madd_pi16(_mm_cvtsi32_si64(static_cast<int32_t>(ul)), weights), 20);
-    dstRow[k] = static_cast<uint8_t>(_mm_cvtsi64_si32(sum));
+  if (weight == 16384) {
+    // The whole weight on the lower row: L >> 6.
+    for (; k + 8 <= sampleCount; k += 8) {
+      const __m64 v0 = _mm_srli_pi16(Load64(lower + k), 6);
+      const __m64 v1 = _mm_srli_pi16(Load64(lower + k + 4), 6);
+      Store64(dstRow + k, _mm_packs_pu16(v0, v1));
+    }
+  } else {
+    const __m64 w2 = _mm_set1_pi16(static_cast<int16_t>(2 * weight));
+    for (; k + 8 <= sampleCount; k += 8) {
+      const __m64 v0 = Blend(Load64(upper + k), Load64(lower + k), w2);
+      const __m64 v1 = Blend(Load64(upper + k + 4), Load64(lower + k + 4), w2);
+      Store64(dstRow + k, _mm_packs_pu16(v0, v1));
+    }
+    if (k + 4 <= sampleCount) {
+      const __m64 v = Blend(Load64(upper + k), Load64(lower + k), w2);
+      const int32_t bytes = _mm_cvtsi64_si32(_mm_packs_pu16(v, v));
+      memcpy(dstRow + k, &bytes, 4);
+      k += 4;
+    }
   }
   _mm_empty();
+  // The last few samples one at a time, with the 32-bit sums themselves.
+  const int32_t upperWeight = 16384 - weight;
+  for (; k < sampleCount; ++k) {
+    dstRow[k] = static_cast<uint8_t>((upper[k] * upperWeight + lower[k] * weight) >> 20);
+  }
 }
 
 void ResizeLinearRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
                       int32_t dstWidth, int32_t dstHeight, const ResizeOffset* rowOffsets,
                       const ResizeOffset* colOffsets, const uint16_t* yWeights,
-                      const uint16_t* xWeights, uint16_t* bufA, uint16_t* bufB, int32_t nChannels,
-                      int32_t /*layout*/) {
-  DriveLinearRows(&LinearHorizontalPass, &LinearVerticalPass, srcRoiOrigin, dst, srcStep, dstStep,
-                  dstWidth, dstHeight, rowOffsets, colOffsets, yWeights, xWeights, bufA, bufB,
-                  nChannels);
+                      const uint16_t* xWeights, uint16_t* bufA, uint16_t* bufB,
+                      int32_t /*nChannels*/, int32_t /*layout*/) {
+  const int32_t wide = WidePixels(colOffsets, dstWidth);
+  const int32_t sampleCount = 3 * dstWidth;
+  DriveLinearRows(
+      [=](const uint8_t* srcRow, uint16_t* out) {
+        HorizontalPass(srcRow, dstWidth, wide, colOffsets, xWeights, out);
+      },
+      [=](uint8_t* dstRow, int32_t weight, const uint16_t* upper, const uint16_t* lower) {
+        LinearVerticalPass(dstRow, sampleCount, weight, upper, lower);
+      },
+      srcRoiOrigin, dst, srcStep, dstStep, dstHeight, rowOffsets, yWeights, bufA, bufB);
 }
 
 }  // namespace mmx

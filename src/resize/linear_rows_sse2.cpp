@@ -16,118 +16,178 @@ namespace sse2 {
 
 namespace {
 
-// The left and right pixel at p widened to the 16-bit per-channel pairs
-// (l0, r0), (l1, r1), (l2, r2) in lanes 0..5; lanes 6 and 7 are unused.
-// Reads exactly six bytes.
-inline __m128i LoadChannelPairs(const uint8_t* p) {
-  uint32_t first;
+inline __m128i Load32(const void* p) {
+  int32_t v;
+  memcpy(&v, p, 4);
+  return _mm_cvtsi32_si128(v);
+}
+
+// The pixel pair at p as the 16-bit channel pairs (l0, r0), (l1, r1),
+// (l2, r2) in lanes 0..5; lanes 6 and 7 are unused. Reads the seven bytes
+// p[0..6]: the left pixel with the first byte of the right one, then the
+// right pixel with the byte behind it.
+inline __m128i WideChannelPairs(const uint8_t* p) {
+  const __m128i bytePairs = _mm_unpacklo_epi8(Load32(p), Load32(p + 3));
+  return _mm_unpacklo_epi8(bytePairs, _mm_setzero_si128());
+}
+
+// The same from exactly the six bytes of the pair.
+inline __m128i ExactChannelPairs(const uint8_t* p) {
   uint16_t last;
-  memcpy(&first, p, 4);
   memcpy(&last, p + 4, 2);
-  const __m128i pixels =
-      _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(first)), _mm_cvtsi32_si128(last));
+  const __m128i pixels = _mm_unpacklo_epi32(Load32(p), _mm_cvtsi32_si128(last));
   // Interleaving the bytes with themselves moved down by one pixel pairs
   // each left sample with its right neighbour.
-  const __m128i pairs = _mm_unpacklo_epi8(pixels, _mm_srli_epi64(pixels, 24));
-  return _mm_unpacklo_epi8(pairs, _mm_setzero_si128());
+  const __m128i bytePairs = _mm_unpacklo_epi8(pixels, _mm_srli_epi64(pixels, 24));
+  return _mm_unpacklo_epi8(bytePairs, _mm_setzero_si128());
+}
+
+// (pairs . weights) >> 8 per channel: lanes 0..2 hold the three sums.
+inline __m128i FilterPixel(__m128i pairs, __m128i weights) {
+  return _mm_srai_epi32(_mm_madd_epi16(pairs, weights), 8);
+}
+
+// Pixels 0 .. wide - 1 must have their pair at an offset below the greatest
+// one (their seven-byte reads stay inside the row) and lie before the last
+// pixel: each of them is stored as four samples, the fourth of which the
+// next pixel overwrites.
+void HorizontalPass(const uint8_t* srcRow, int32_t dstWidth, int32_t wide,
+                    const ResizeOffset* colOffsets, const uint16_t* xWeights, uint16_t* out) {
+  int32_t x = 0;
+  for (; x + 4 <= wide; x += 4) {
+    // The weight pairs (w0, w1) of the four columns, one per 32-bit lane.
+    const __m128i w =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(xWeights + 2 * static_cast<intptr_t>(x)));
+    const __m128i s0 = FilterPixel(WideChannelPairs(srcRow + colOffsets[x]),
+                                   _mm_shuffle_epi32(w, _MM_SHUFFLE(0, 0, 0, 0)));
+    const __m128i s1 = FilterPixel(WideChannelPairs(srcRow + colOffsets[x + 1]),
+                                   _mm_shuffle_epi32(w, _MM_SHUFFLE(1, 1, 1, 1)));
+    const __m128i s2 = FilterPixel(WideChannelPairs(srcRow + colOffsets[x + 2]),
+                                   _mm_shuffle_epi32(w, _MM_SHUFFLE(2, 2, 2, 2)));
+    const __m128i s3 = FilterPixel(WideChannelPairs(srcRow + colOffsets[x + 3]),
+                                   _mm_shuffle_epi32(w, _MM_SHUFFLE(3, 3, 3, 3)));
+    // Samples of two pixels per register, four lanes each (the fourth
+    // unused); the overlapping stores go in pixel order.
+    const __m128i s01 = _mm_packs_epi32(s0, s1);
+    const __m128i s23 = _mm_packs_epi32(s2, s3);
+    uint16_t* o = out + 3 * static_cast<intptr_t>(x);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), s01);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(o + 3), _mm_castsi128_ps(s01));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 6), s23);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(o + 9), _mm_castsi128_ps(s23));
+  }
+  for (; x < wide; ++x) {
+    int32_t weightPair;
+    memcpy(&weightPair, xWeights + 2 * static_cast<intptr_t>(x), 4);
+    const __m128i s =
+        FilterPixel(WideChannelPairs(srcRow + colOffsets[x]), _mm_set1_epi32(weightPair));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 3 * static_cast<intptr_t>(x)),
+                     _mm_packs_epi32(s, s));
+  }
+  // The remaining pixels read exactly their pair and write exactly their
+  // three samples.
+  for (; x < dstWidth; ++x) {
+    uint32_t weightPair;
+    memcpy(&weightPair, xWeights + 2 * static_cast<intptr_t>(x), 4);
+    const __m128i s = FilterPixel(ExactChannelPairs(srcRow + colOffsets[x]),
+                                  _mm_set1_epi32(static_cast<int32_t>(weightPair)));
+    const __m128i samples = _mm_packs_epi32(s, s);
+    uint16_t* o = out + 3 * static_cast<intptr_t>(x);
+    const uint32_t c01 = static_cast<uint32_t>(_mm_cvtsi128_si32(samples));
+    const uint16_t c2 = static_cast<uint16_t>(_mm_extract_epi16(samples, 2));
+    memcpy(o, &c01, 4);
+    memcpy(o + 2, &c2, 2);
+  }
+}
+
+// Pixels that may take the wide path: below the greatest offset and not the
+// last pixel.
+inline int32_t WidePixels(const ResizeOffset* colOffsets, int32_t dstWidth) {
+  const int32_t below = ResizeColumnsBelowGreatest(colOffsets, dstWidth);
+  return below < dstWidth - 1 ? below : dstWidth - 1;
 }
 
 }  // namespace
 
 void LinearHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, int32_t /*nChannels*/,
                           const ResizeOffset* colOffsets, const uint16_t* xWeights, uint16_t* out) {
-  const __m128i lanes012 = _mm_setr_epi32(-1, -1, -1, 0);
-  int32_t x = 0;
-  for (; x + 2 <= dstWidth; x += 2) {
-    const __m128i a = LoadChannelPairs(srcRow + colOffsets[x]);
-    const __m128i b = LoadChannelPairs(srcRow + colOffsets[x + 1]);
-    // The six pairs of both pixels in two registers: a0 a1 a2 b0 | b1 b2.
-    const __m128i pairsLow = _mm_or_si128(_mm_and_si128(a, lanes012), _mm_slli_si128(b, 12));
-    const __m128i pairsHigh = _mm_srli_si128(b, 4);
-    // Weight pairs of both columns, (w0, w1) each, w0 in the low half.
-    const __m128i weightPairs =
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(xWeights + 2 * static_cast<intptr_t>(x)));
-    const __m128i weightsLow = _mm_shuffle_epi32(weightPairs, _MM_SHUFFLE(1, 0, 0, 0));
-    const __m128i weightsHigh = _mm_shuffle_epi32(weightPairs, _MM_SHUFFLE(1, 1, 1, 1));
-    const __m128i sumLow = _mm_srai_epi32(_mm_madd_epi16(pairsLow, weightsLow), 8);
-    const __m128i sumHigh = _mm_srai_epi32(_mm_madd_epi16(pairsHigh, weightsHigh), 8);
-    // a0 a1 a2 b0 b1 b2, then two unused lanes: store twelve bytes.
-    const __m128i samples = _mm_packs_epi32(sumLow, sumHigh);
-    uint16_t* o = out + 3 * static_cast<intptr_t>(x);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), samples);
-    const uint32_t b12 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(samples, 8)));
-    memcpy(o + 4, &b12, 4);
-  }
-  if (x < dstWidth) {
-    const __m128i a = LoadChannelPairs(srcRow + colOffsets[x]);
-    uint32_t weightPair;
-    memcpy(&weightPair, xWeights + 2 * static_cast<intptr_t>(x), 4);
-    const __m128i weights = _mm_set1_epi32(static_cast<int32_t>(weightPair));
-    const __m128i sum = _mm_srai_epi32(_mm_madd_epi16(a, weights), 8);
-    const __m128i samples = _mm_packs_epi32(sum, sum);
-    uint16_t* o = out + 3 * static_cast<intptr_t>(x);
-    const uint32_t a01 = static_cast<uint32_t>(_mm_cvtsi128_si32(samples));
-    const uint16_t a2 = static_cast<uint16_t>(_mm_extract_epi16(samples, 2));
-    memcpy(o, &a01, 4);
-    memcpy(o + 2, &a2, 2);
-  }
+  HorizontalPass(srcRow, dstWidth, WidePixels(colOffsets, dstWidth), colOffsets, xWeights, out);
 }
+
+// (U (16384 - w) + L w) >> 20 is computed as (U + mulhi(2 (L - U), 2 w)) >> 6:
+// U (16384 - w) + L w = 16384 U + w (L - U), and
+// floor((16384 U + w D) / 2^20) = floor((U + floor(w D / 16384)) / 64), where
+// floor(w D / 16384) = floor(4 w D / 2^16) is the signed high half of the
+// product of 2 D (|2 D| <= 2 x 16320) and 2 w (at most 32766 for w < 16384).
+// The sum U + floor(w D / 16384) lies between U and L, so the shift leaves
+// 0..255. A weight of 16384 (the whole weight on the lower row) gives L >> 6.
+namespace {
+
+inline __m128i Blend(__m128i u, __m128i l, __m128i twoWeights) {
+  const __m128i d = _mm_sub_epi16(l, u);
+  return _mm_srli_epi16(_mm_add_epi16(u, _mm_mulhi_epi16(_mm_add_epi16(d, d), twoWeights)), 6);
+}
+
+inline __m128i LoadAligned(const uint16_t* p) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+}  // namespace
 
 void LinearVerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight, const uint16_t* upper,
                         const uint16_t* lower) {
-  // (16384 - w, w): the upper sample is the first of each pair.
-  const uint32_t pair =
-      static_cast<uint32_t>(16384 - weight) | (static_cast<uint32_t>(weight) << 16);
-  const __m128i weights = _mm_set1_epi32(static_cast<int32_t>(pair));
   int32_t k = 0;
   // The row buffers are 32-byte aligned scratch, so every eighth sample
   // starts a 16-byte aligned block.
-  for (; k + 8 <= sampleCount; k += 8) {
-    const __m128i u = _mm_load_si128(reinterpret_cast<const __m128i*>(upper + k));
-    const __m128i l = _mm_load_si128(reinterpret_cast<const __m128i*>(lower + k));
-    const __m128i sumLow = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(u, l), weights), 20);
-    const __m128i sumHigh = _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(u, l), weights), 20);
-    const __m128i words = _mm_packs_epi32(sumLow, sumHigh);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dstRow + k), _mm_packus_epi16(words, words));
+  if (weight == 16384) {
+    for (; k + 16 <= sampleCount; k += 16) {
+      const __m128i v0 = _mm_srli_epi16(LoadAligned(lower + k), 6);
+      const __m128i v1 = _mm_srli_epi16(LoadAligned(lower + k + 8), 6);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dstRow + k), _mm_packus_epi16(v0, v1));
+    }
+  } else {
+    const __m128i w2 = _mm_set1_epi16(static_cast<int16_t>(2 * weight));
+    for (; k + 16 <= sampleCount; k += 16) {
+      const __m128i v0 = Blend(LoadAligned(upper + k), LoadAligned(lower + k), w2);
+      const __m128i v1 = Blend(LoadAligned(upper + k + 8), LoadAligned(lower + k + 8), w2);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dstRow + k), _mm_packus_epi16(v0, v1));
+    }
+    if (k + 8 <= sampleCount) {
+      const __m128i v = Blend(LoadAligned(upper + k), LoadAligned(lower + k), w2);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(dstRow + k), _mm_packus_epi16(v, v));
+      k += 8;
+    }
+    if (k + 4 <= sampleCount) {
+      const __m128i u = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper + k));
+      const __m128i l = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lower + k));
+      const __m128i v = Blend(u, l, w2);
+      const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
+      memcpy(dstRow + k, &bytes, 4);
+      k += 4;
+    }
   }
-  if (k + 4 <= sampleCount) {
-    const __m128i u = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper + k));
-    const __m128i l = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lower + k));
-    const __m128i sum = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(u, l), weights), 20);
-    const __m128i words = _mm_packs_epi32(sum, sum);
-    const uint32_t bytes = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
-    memcpy(dstRow + k, &bytes, 4);
-    k += 4;
-  }
-  if (k + 2 <= sampleCount) {
-    uint32_t u;
-    uint32_t l;
-    memcpy(&u, upper + k, 4);
-    memcpy(&l, lower + k, 4);
-    const __m128i interleaved = _mm_unpacklo_epi16(_mm_cvtsi32_si128(static_cast<int32_t>(u)),
-                                                   _mm_cvtsi32_si128(static_cast<int32_t>(l)));
-    const __m128i sum = _mm_srai_epi32(_mm_madd_epi16(interleaved, weights), 20);
-    const __m128i words = _mm_packs_epi32(sum, sum);
-    const uint16_t bytes = static_cast<uint16_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
-    memcpy(dstRow + k, &bytes, 2);
-    k += 2;
-  }
-  if (k < sampleCount) {
-    const uint32_t ul = static_cast<uint32_t>(upper[k]) | (static_cast<uint32_t>(lower[k]) << 16);
-    const __m128i sum =
-        _mm_srai_epi32(_mm_madd_epi16(_mm_cvtsi32_si128(static_cast<int32_t>(ul)), weights), 20);
-    dstRow[k] = static_cast<uint8_t>(_mm_cvtsi128_si32(sum));
+  // The last few samples one at a time, with the 32-bit sums themselves.
+  const int32_t upperWeight = 16384 - weight;
+  for (; k < sampleCount; ++k) {
+    dstRow[k] = static_cast<uint8_t>((upper[k] * upperWeight + lower[k] * weight) >> 20);
   }
 }
 
 void ResizeLinearRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
                       int32_t dstWidth, int32_t dstHeight, const ResizeOffset* rowOffsets,
                       const ResizeOffset* colOffsets, const uint16_t* yWeights,
-                      const uint16_t* xWeights, uint16_t* bufA, uint16_t* bufB, int32_t nChannels,
-                      int32_t /*layout*/) {
-  DriveLinearRows(&LinearHorizontalPass, &LinearVerticalPass, srcRoiOrigin, dst, srcStep, dstStep,
-                  dstWidth, dstHeight, rowOffsets, colOffsets, yWeights, xWeights, bufA, bufB,
-                  nChannels);
+                      const uint16_t* xWeights, uint16_t* bufA, uint16_t* bufB,
+                      int32_t /*nChannels*/, int32_t /*layout*/) {
+  const int32_t wide = WidePixels(colOffsets, dstWidth);
+  const int32_t sampleCount = 3 * dstWidth;
+  DriveLinearRows(
+      [=](const uint8_t* srcRow, uint16_t* out) {
+        HorizontalPass(srcRow, dstWidth, wide, colOffsets, xWeights, out);
+      },
+      [=](uint8_t* dstRow, int32_t weight, const uint16_t* upper, const uint16_t* lower) {
+        LinearVerticalPass(dstRow, sampleCount, weight, upper, lower);
+      },
+      srcRoiOrigin, dst, srcStep, dstStep, dstHeight, rowOffsets, yWeights, bufA, bufB);
 }
 
 }  // namespace sse2

@@ -48,6 +48,23 @@ ResizeGeometry ResizeCrop(const uint8_t* src, ImageSize srcSize, int32_t srcStep
 void* ScratchAlloc(int32_t count, int32_t elementSize);
 void ScratchFree(void* block);
 
+// The number of leading destination columns whose source offset lies below
+// the greatest offset of the table. The tables guarantee that the pixel (or
+// pixel pair) at every offset lies inside each source row read, so for these
+// columns a read that runs one byte past their own pixel (or pair) stays
+// inside the row: it ends no later than the pixel (or pair) at the greatest
+// offset. The row kernels use wider loads for them and exact ones for the
+// rest. Internal linkage: see the class flags.
+static inline int32_t ResizeColumnsBelowGreatest(const ResizeOffset* colOffsets, int32_t count) {
+  ResizeOffset greatest = colOffsets[0];
+  for (int32_t k = 1; k < count; ++k) {
+    if (colOffsets[k] > greatest) greatest = colOffsets[k];
+  }
+  int32_t k = 0;
+  while (k < count && colOffsets[k] < greatest) ++k;
+  return k;
+}
+
 // Nearest neighbour: one implementation for every class.
 void ResizeNearestRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t dstStep,
                        int32_t dstWidth, int32_t dstHeight, const ResizeOffset* rowOffsets,
