@@ -1,0 +1,224 @@
+#include "bench_support.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <random>
+#include <utility>
+
+#include "frame/dispatch.h"
+
+namespace tzm_bench {
+namespace {
+
+tzm::AnyFn* SlotOf(Export which) {
+  switch (which) {
+    case Export::kDctInv:
+      return &tzm::g_slotDctInv;
+    case Export::kDctFwd:
+      return &tzm::g_slotDctFwd;
+    case Export::kResize:
+      return &tzm::g_slotResize;
+    case Export::kYuv420ToRgb:
+      return &tzm::g_slotYuv420ToRgb;
+  }
+  return nullptr;
+}
+
+// Whether this processor can execute the class's instructions, from its
+// feature bits; the vendor and family that decide the load-time class do not
+// matter for measuring.
+bool ProcessorRuns(tzm::CpuClass cpuClass) {
+  const tzm::CpuProbe& probe = tzm::NativeCpuProbe();
+  if (probe.hasCpuid() == 0) return cpuClass == tzm::CpuClassGeneric;
+  const tzm::ProcessorInfo info = tzm::ReadProcessorInfo(probe.cpuid(1));
+  switch (cpuClass) {
+    case tzm::CpuClassGeneric:
+      return true;
+    case tzm::CpuClassMmx:
+      return info.hasMmx;
+    case tzm::CpuClassSse:
+      return info.hasMmx && info.hasSse;
+    case tzm::CpuClassSse2:
+      return info.hasMmx && info.hasSse && info.hasSse2;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string BindExport(Export which, tzm::CpuClass cpuClass) {
+  if (!ProcessorRuns(cpuClass)) {
+    return std::string("this processor does not run the ") + ClassName(cpuClass) + " class";
+  }
+  tzm::AnyFn* const slot = SlotOf(which);
+  for (int32_t i = 0; i < tzm::kDispatchRecordCount; ++i) {
+    const tzm::DispatchRecord& record = tzm::kDispatchTable[i];
+    if (record.slot != slot) continue;
+    if (tzm::BindClassWith(&record, 1, cpuClass) == 0) {
+      return std::string("no ") + ClassName(cpuClass) + " implementation of this export yet";
+    }
+    return std::string();
+  }
+  return "this export is not in the dispatch table yet";
+}
+
+void RestoreLoadTimeBinding() {
+  const int32_t bound = tzm::WaterfallClass(tzm::kDispatchTable, tzm::kDispatchRecordCount,
+                                            tzm::CpuTypeToClass(tzm::ClassifyProcessor()));
+  if (bound >= 0) tzm::BindClass(static_cast<tzm::CpuClass>(bound));
+}
+
+const char* ClassName(tzm::CpuClass cpuClass) {
+  switch (cpuClass) {
+    case tzm::CpuClassGeneric:
+      return "generic";
+    case tzm::CpuClassMmx:
+      return "mmx";
+    case tzm::CpuClassSse:
+      return "sse";
+    case tzm::CpuClassSse2:
+      return "sse2";
+  }
+  return "unknown";
+}
+
+AlignedBuffer::AlignedBuffer(size_t size) : size_(size) {
+  // Rounded up to a whole number of alignment units, as aligned_alloc requires.
+  data_ = static_cast<uint8_t*>(aligned_alloc(64, (size + 63) / 64 * 64));
+  if (data_ == nullptr) abort();
+}
+
+AlignedBuffer::~AlignedBuffer() { free(data_); }
+
+AlignedBuffer::AlignedBuffer(AlignedBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+AlignedBuffer& AlignedBuffer::operator=(AlignedBuffer&& other) noexcept {
+  if (this != &other) {
+    free(data_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+void FillPicture(uint8_t* data, int32_t width, int32_t height, int32_t channels, int32_t step,
+                 uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> noise(-12, 12);
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* row = data + static_cast<intptr_t>(y) * step;
+    for (int32_t x = 0; x < width; ++x) {
+      for (int32_t c = 0; c < channels; ++c) {
+        const int base = (x * (3 + c) + y * (5 - c) + ((x / 37 + y / 23) & 1) * 90) & 255;
+        int v = base + noise(rng);
+        v = v < 0 ? 0 : (v > 255 ? 255 : v);
+        row[x * channels + c] = static_cast<uint8_t>(v);
+      }
+    }
+  }
+}
+
+std::string SizeName(int32_t width, int32_t height) {
+  return std::to_string(width) + "x" + std::to_string(height);
+}
+
+std::string SizeName(int32_t srcWidth, int32_t srcHeight, int32_t dstWidth, int32_t dstHeight) {
+  return SizeName(srcWidth, srcHeight) + "-" + SizeName(dstWidth, dstHeight);
+}
+
+void RegisterCopyFloor(const std::string& operation, const std::string& size, size_t bytes,
+                       int64_t items) {
+  benchmark::RegisterBenchmark(
+      (operation + "/" + size + "/copy").c_str(), [bytes, items](benchmark::State& state) {
+        AlignedBuffer from(bytes);
+        AlignedBuffer to(bytes);
+        memset(from.data(), 0x5A, bytes);
+        memset(to.data(), 0, bytes);
+        for (auto _ : state) {
+          memcpy(to.data(), from.data(), bytes);
+          benchmark::DoNotOptimize(to.data());
+          benchmark::ClobberMemory();
+        }
+        state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+        state.SetItemsProcessed(state.iterations() * items);
+      });
+}
+
+}  // namespace tzm_bench
+
+namespace tzm_bench {
+
+std::string DctSizeName() { return std::to_string(kDctBatch) + "blocks"; }
+
+I420Picture::I420Picture(PictureSize pictureSize)
+    : size(pictureSize),
+      chromaWidth((pictureSize.width + 1) / 2),
+      chromaHeight((pictureSize.height + 1) / 2),
+      bytes(static_cast<size_t>(pictureSize.width) * pictureSize.height +
+            2 * static_cast<size_t>(chromaWidth) * chromaHeight) {
+  uint8_t* const y = bytes.data();
+  uint8_t* const u = y + static_cast<size_t>(size.width) * size.height;
+  uint8_t* const v = u + static_cast<size_t>(chromaWidth) * chromaHeight;
+  FillPicture(y, size.width, size.height, 1, size.width, 1);
+  FillPicture(u, chromaWidth, chromaHeight, 1, chromaWidth, 2);
+  FillPicture(v, chromaWidth, chromaHeight, 1, chromaWidth, 3);
+  planes[0] = y;
+  planes[1] = u;
+  planes[2] = v;
+}
+
+RgbPicture::RgbPicture(int32_t pictureWidth, int32_t pictureHeight, uint32_t seed)
+    : width(pictureWidth),
+      height(pictureHeight),
+      step(pictureWidth * 3),
+      bytes(static_cast<size_t>(step) * pictureHeight) {
+  FillPicture(bytes.data(), width, height, 3, step, seed);
+}
+
+const I420Picture& SharedI420(PictureSize size) {
+  static std::map<std::pair<int32_t, int32_t>, std::unique_ptr<I420Picture>> pictures;
+  std::unique_ptr<I420Picture>& slot = pictures[{size.width, size.height}];
+  if (!slot) slot = std::make_unique<I420Picture>(size);
+  return *slot;
+}
+
+const RgbPicture& SharedRgb(int32_t width, int32_t height) {
+  static std::map<std::pair<int32_t, int32_t>, std::unique_ptr<RgbPicture>> pictures;
+  std::unique_ptr<RgbPicture>& slot = pictures[{width, height}];
+  if (!slot) slot = std::make_unique<RgbPicture>(width, height, 7);
+  return *slot;
+}
+
+void FillDctSamples(int16_t* blocks, int32_t count, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> noise(-40, 40);
+  for (int32_t b = 0; b < count; ++b) {
+    const int base = static_cast<int>(rng() % 400) - 200;
+    for (int32_t i = 0; i < 64; ++i) {
+      int v = base + (i % 8) * 6 - (i / 8) * 4 + noise(rng);
+      v = v < -256 ? -256 : (v > 255 ? 255 : v);
+      blocks[b * 64 + i] = static_cast<int16_t>(v);
+    }
+  }
+}
+
+void FillDctCoefficients(int16_t* blocks, int32_t count, uint32_t seed) {
+  std::mt19937 rng(seed);
+  for (int32_t b = 0; b < count; ++b) {
+    for (int32_t u = 0; u < 8; ++u) {
+      for (int32_t v = 0; v < 8; ++v) {
+        const int range = 1600 >> (u + v) / 2;  // energy falls off with frequency
+        const int value = static_cast<int>(rng() % (2 * range + 1)) - range;
+        blocks[b * 64 + u * 8 + v] = static_cast<int16_t>(value);
+      }
+    }
+  }
+}
+
+}  // namespace tzm_bench

@@ -1,0 +1,35 @@
+// Registration of the benchmark families; tzm_bench.cpp calls every one that
+// was compiled in.
+#ifndef TZM_BENCH_BENCHMARKS_H
+#define TZM_BENCH_BENCHMARKS_H
+
+#include <stdint.h>
+
+#include <benchmark/benchmark.h>
+
+#include "frame/types.h"
+
+namespace tzm_bench {
+
+constexpr tzm::CpuClass kAllClasses[] = {tzm::CpuClassGeneric, tzm::CpuClassMmx,
+                                         tzm::CpuClassSse, tzm::CpuClassSse2};
+
+// Bytes and items per second for `items` output items of `bytesPerItem` bytes per call.
+inline void SetOutputCounters(benchmark::State& state, int64_t items, int64_t bytesPerItem) {
+  state.SetItemsProcessed(state.iterations() * items);
+  state.SetBytesProcessed(state.iterations() * items * bytesPerItem);
+}
+
+void RegisterColorBenchmarks();
+void RegisterResizeBenchmarks();
+void RegisterDctBenchmarks();
+
+// Peers, present only when the library was found at configure time.
+void RegisterOpencvBenchmarks();
+void RegisterLibyuvBenchmarks();
+void RegisterSwscaleBenchmarks();
+void RegisterAvdctBenchmarks();
+
+}  // namespace tzm_bench
+
+#endif  // TZM_BENCH_BENCHMARKS_H
