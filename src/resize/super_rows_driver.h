@@ -50,6 +50,16 @@ constexpr double kSuperThreshold = 1e-7;
 // units; the saturating conversion keeps anything else defined.
 static inline int32_t SuperFloor(double value) { return TruncToInt32(floor(value)); }
 
+// floor(value) as a double, the same value as the runtime library's floor:
+// within the 32-bit range through a truncating conversion (no library call
+// per pixel), elsewhere the library. The argument is never -0.0 here (it is
+// a positive footprint or a sum with the positive threshold).
+static inline double SuperFloorDouble(double value) {
+  if (!(value > -2147483648.0 && value < 2147483648.0)) return floor(value);
+  const double t = static_cast<double>(static_cast<int32_t>(value));
+  return t > value ? t - 1.0 : t;
+}
+
 // The real part of a run of `count` units starting at `first`: how many lie
 // before `limit`. The rest (count minus that) lie at or beyond it.
 static inline int64_t SuperInside(int64_t first, int64_t count, int64_t limit) {
@@ -96,41 +106,6 @@ static inline void SuperAddRowWeightedF32Scalar(float* acc, const uint8_t* row, 
   }
 }
 
-// The scalar class arithmetic: whole rows as above, one double running sum
-// per channel rounded to float once per pixel. In an unnamed namespace, so
-// that each class file has its own copy.
-namespace {
-struct SuperScalarOps {
-  static void AddRowsU32(uint32_t* acc, const uint8_t* row, intptr_t step, int32_t count,
-                         int32_t samples) {
-    SuperAddRowsU32Scalar(acc, row, step, count, samples);
-  }
-  static void AddRowsF32(float* acc, const uint8_t* row, intptr_t step, int32_t count,
-                         int32_t samples) {
-    SuperAddRowsF32Scalar(acc, row, step, count, samples);
-  }
-  static void AddRowWeightedF32(float* acc, const uint8_t* row, double weight, int32_t samples) {
-    SuperAddRowWeightedF32Scalar(acc, row, weight, samples);
-  }
-
-  struct PixelSum {
-    double s[3];
-  };
-  static void SumZero(PixelSum& sum) { sum.s[0] = sum.s[1] = sum.s[2] = 0.0; }
-  static void SumAddColumn(PixelSum& sum, const float* column) {
-    for (int32_t ch = 0; ch < 3; ++ch) sum.s[ch] = sum.s[ch] + static_cast<double>(column[ch]);
-  }
-  static void SumAddColumnWeighted(PixelSum& sum, const float* column, double weight) {
-    for (int32_t ch = 0; ch < 3; ++ch) {
-      const double product = static_cast<double>(column[ch]) * weight;
-      sum.s[ch] = sum.s[ch] + product;
-    }
-  }
-  static void SumStore(const PixelSum& sum, float* out) {
-    for (int32_t ch = 0; ch < 3; ++ch) out[ch] = static_cast<float>(sum.s[ch]);
-  }
-};
-}  // namespace
 
 // ---- the per-call state and the row cursor
 
@@ -203,7 +178,7 @@ static void SuperVerticalPass(const SuperCall& c, int32_t superMode, void* acc, 
   }
   const double d = 1.0 - *j;
   const double x = c.sy - d;
-  const double n = floor(x + kSuperThreshold);
+  const double n = SuperFloorDouble(x + kSuperThreshold);
   const double jNext = x - n;
   const int32_t whole = TruncToInt32(n);
   if (d > kSuperThreshold) {
@@ -241,10 +216,11 @@ static inline uint8_t SuperOutputByte(double s, double area) {
 // Mode 0: integer sums of kx whole columns per pixel. The sum is kept in 64
 // bits; within 32 bits (every footprint of at most 2^32 / 255 pixels) it is
 // the same value as a 32-bit sum.
+// Pixels begin..dstWidth-1.
 static inline void SuperHorizontalU32(const SuperCall& c, const uint32_t* acc, uint8_t* dstRow,
-                                      int32_t dstWidth) {
+                                      int32_t begin, int32_t dstWidth) {
   const uint32_t* last = acc + 3 * static_cast<intptr_t>(c.accColumns - 1);
-  for (int32_t m = 0; m < dstWidth; ++m) {
+  for (int32_t m = begin; m < dstWidth; ++m) {
     const int64_t first = static_cast<int64_t>(m) * c.kx;
     const int64_t inside = SuperInside(first, c.kx, c.accColumns);
     const uint64_t missing = static_cast<uint64_t>(c.kx - inside);
@@ -285,13 +261,19 @@ static void SuperAddColumnWeighted(const SuperCall& c, const float* acc,
   Ops::SumAddColumnWeighted(sum, acc + 3 * static_cast<intptr_t>(col), weight);
 }
 
+// A pixel's float sums through the scalar output conversion.
 template <class Ops>
-static void SuperStorePixel(const SuperCall& c, const typename Ops::PixelSum& sum, uint8_t* pixel) {
+static void SuperStorePixelScalar(const typename Ops::PixelSum& sum, double area, uint8_t* pixel) {
   float out[kSuperChannels];
   Ops::SumStore(sum, out);
   for (int32_t ch = 0; ch < kSuperChannels; ++ch) {
-    pixel[ch] = SuperOutputByte(static_cast<double>(out[ch]), c.area);
+    pixel[ch] = SuperOutputByte(static_cast<double>(out[ch]), area);
   }
+}
+
+template <class Ops>
+static void SuperStorePixel(const SuperCall& c, const typename Ops::PixelSum& sum, uint8_t* pixel) {
+  Ops::StorePixel(sum, c.area, pixel);
 }
 
 // Mode 1: kx whole columns per pixel, float accumulators.
@@ -321,7 +303,7 @@ static void SuperHorizontalFractional(const SuperCall& c, const float* acc, uint
   for (int32_t m = 1; m < dstWidth; ++m) {
     const double d = 1.0 - k;
     const double x = c.sx - d;
-    const double n = floor(x + kSuperThreshold);
+    const double n = SuperFloorDouble(x + kSuperThreshold);
     const double kNext = x - n;
     const int32_t whole = TruncToInt32(n);
     const int64_t wholeCount = whole > 0 ? whole : 0;
@@ -343,6 +325,49 @@ static void SuperHorizontalFractional(const SuperCall& c, const float* acc, uint
     SuperStorePixel<Ops>(c, sum, dstRow + 3 * static_cast<intptr_t>(m));
   }
 }
+
+// The scalar class arithmetic: whole rows as above, one double running sum
+// per channel rounded to float once per pixel. In an unnamed namespace, so
+// that each class file has its own copy.
+namespace {
+struct SuperScalarOps {
+  static void AddRowsU32(uint32_t* acc, const uint8_t* row, intptr_t step, int32_t count,
+                         int32_t samples) {
+    SuperAddRowsU32Scalar(acc, row, step, count, samples);
+  }
+  static void AddRowsF32(float* acc, const uint8_t* row, intptr_t step, int32_t count,
+                         int32_t samples) {
+    SuperAddRowsF32Scalar(acc, row, step, count, samples);
+  }
+  static void AddRowWeightedF32(float* acc, const uint8_t* row, double weight, int32_t samples) {
+    SuperAddRowWeightedF32Scalar(acc, row, weight, samples);
+  }
+
+  struct PixelSum {
+    double s[3];
+  };
+  static void SumZero(PixelSum& sum) { sum.s[0] = sum.s[1] = sum.s[2] = 0.0; }
+  static void SumAddColumn(PixelSum& sum, const float* column) {
+    for (int32_t ch = 0; ch < 3; ++ch) sum.s[ch] = sum.s[ch] + static_cast<double>(column[ch]);
+  }
+  static void SumAddColumnWeighted(PixelSum& sum, const float* column, double weight) {
+    for (int32_t ch = 0; ch < 3; ++ch) {
+      const double product = static_cast<double>(column[ch]) * weight;
+      sum.s[ch] = sum.s[ch] + product;
+    }
+  }
+  static void SumStore(const PixelSum& sum, float* out) {
+    for (int32_t ch = 0; ch < 3; ++ch) out[ch] = static_cast<float>(sum.s[ch]);
+  }
+  static void StorePixel(const PixelSum& sum, double area, uint8_t* pixel) {
+    SuperStorePixelScalar<SuperScalarOps>(sum, area, pixel);
+  }
+  static void HorizontalU32(const SuperCall& c, const uint32_t* acc, uint8_t* dstRow,
+                            int32_t dstWidth) {
+    SuperHorizontalU32(c, acc, dstRow, 0, dstWidth);
+  }
+};
+}  // namespace
 
 // ---- the whole destination
 
@@ -380,7 +405,7 @@ static int32_t DriveSuperRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t
     if (cursor > srcRows) cursor = srcRows;
     uint8_t* dstRow = dst + static_cast<intptr_t>(i) * dstStep;
     if (superMode == 0) {
-      SuperHorizontalU32(c, static_cast<const uint32_t*>(acc), dstRow, dstWidth);
+      Ops::HorizontalU32(c, static_cast<const uint32_t*>(acc), dstRow, dstWidth);
     } else if (superMode == 1) {
       SuperHorizontalWhole<Ops>(c, static_cast<const float*>(acc), dstRow, dstWidth);
     } else {

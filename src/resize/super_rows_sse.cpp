@@ -77,6 +77,13 @@ struct SuperOps {
                         static_cast<float>(p2 + static_cast<double>(a2)), 0.0f);
   }
   static void SumStore(const PixelSum& sum, float* out) { SuperFloatSumStore(sum, out); }
+  static void StorePixel(const PixelSum& sum, double area, uint8_t* pixel) {
+    SuperStorePixelScalar<SuperOps>(sum, area, pixel);
+  }
+  static void HorizontalU32(const SuperCall& c, const uint32_t* acc, uint8_t* dstRow,
+                            int32_t dstWidth) {
+    SuperHorizontalU32(c, acc, dstRow, 0, dstWidth);
+  }
 };
 
 }  // namespace

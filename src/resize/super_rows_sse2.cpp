@@ -109,6 +109,60 @@ void AddRowWeightedFloat(float* acc, const uint8_t* row, double weight, int32_t 
   SuperAddRowWeightedF32Scalar(acc + j, row + j, weight, samples - j);
 }
 
+// The output conversion of four double sums in two registers, as
+// SuperOutputByte does it: trunc(s x area + 0.5), at least 0 and at most
+// 255 (a NaN gives 255: minpd returns its second operand then). The four
+// bytes in the low 32 bits.
+static inline uint32_t OutputBytes(__m128d s01, __m128d s23, __m128d area) {
+  const __m128d half = _mm_set1_pd(0.5);
+  const __m128d top = _mm_set1_pd(255.0);
+  const __m128d zero = _mm_setzero_pd();
+  const __m128d r01 = _mm_max_pd(_mm_min_pd(_mm_add_pd(_mm_mul_pd(s01, area), half), top), zero);
+  const __m128d r23 = _mm_max_pd(_mm_min_pd(_mm_add_pd(_mm_mul_pd(s23, area), half), top), zero);
+  const __m128i v = _mm_unpacklo_epi64(_mm_cvttpd_epi32(r01), _mm_cvttpd_epi32(r23));
+  const __m128i w = _mm_packs_epi32(v, v);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+}
+
+static inline void StoreThree(uint8_t* pixel, uint32_t bytes) {
+  pixel[0] = static_cast<uint8_t>(bytes);
+  pixel[1] = static_cast<uint8_t>(bytes >> 8);
+  pixel[2] = static_cast<uint8_t>(bytes >> 16);
+}
+
+// Mode 0, pixels whose kx columns lie inside the accumulated width with one
+// more sample behind them (four-lane loads of the three sums of a column):
+// the column sums added in 32-bit lanes, converted in packed double. The
+// rest through the scalar code. Only when no sum can leave the int32 range
+// of the conversion.
+static void HorizontalInt(const SuperCall& c, const uint32_t* acc, uint8_t* dstRow,
+                          int32_t dstWidth) {
+  int32_t m = 0;
+  const int64_t maxSum = static_cast<int64_t>(255) * c.kx * c.ky;
+  if (c.kx >= 1 && maxSum <= INT32_MAX) {
+    const int64_t limit = (static_cast<int64_t>(c.accColumns) - 1) / c.kx;
+    const int32_t end = static_cast<int32_t>(limit < dstWidth ? limit : dstWidth);
+    const __m128d area = _mm_set1_pd(c.area);
+    const intptr_t stride = 3 * static_cast<intptr_t>(c.kx);
+    const uint32_t* col = acc;
+    for (; m < end; ++m, col += stride) {
+      __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(col));
+      for (int32_t q = 1; q < c.kx; ++q) {
+        s = _mm_add_epi32(s, _mm_loadu_si128(reinterpret_cast<const __m128i*>(col + 3 * q)));
+      }
+      const uint32_t bytes =
+          OutputBytes(_mm_cvtepi32_pd(s), _mm_cvtepi32_pd(_mm_srli_si128(s, 8)), area);
+      uint8_t* pixel = dstRow + 3 * static_cast<intptr_t>(m);
+      if (m + 1 < dstWidth) {
+        memcpy(pixel, &bytes, 4);  // the fourth byte is the next pixel's, written after
+      } else {
+        StoreThree(pixel, bytes);
+      }
+    }
+  }
+  SuperHorizontalU32(c, acc, dstRow, m, dstWidth);
+}
+
 struct SuperOps {
   static void AddRowsU32(uint32_t* acc, const uint8_t* row, intptr_t step, int32_t count,
                          int32_t samples) {
@@ -138,6 +192,14 @@ struct SuperOps {
     sum.a = _mm_movelh_ps(_mm_cvtpd_ps(s01), _mm_cvtpd_ps(s23));
   }
   static void SumStore(const PixelSum& sum, float* out) { SuperFloatSumStore(sum, out); }
+  static void StorePixel(const PixelSum& sum, double area, uint8_t* pixel) {
+    const __m128d a = _mm_set1_pd(area);
+    StoreThree(pixel, OutputBytes(_mm_cvtps_pd(sum.a), _mm_cvtps_pd(_mm_movehl_ps(sum.a, sum.a)), a));
+  }
+  static void HorizontalU32(const SuperCall& c, const uint32_t* acc, uint8_t* dstRow,
+                            int32_t dstWidth) {
+    HorizontalInt(c, acc, dstRow, dstWidth);
+  }
 };
 
 }  // namespace
