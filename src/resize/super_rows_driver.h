@@ -288,11 +288,64 @@ static void SuperHorizontalWhole(const SuperCall& c, const float* acc, uint8_t* 
   }
 }
 
-// Modes 2 and 3: fractional columns; q and k carry the column under the
+// The columns of one pixel m >= 1 in modes 2 and 3: an optional leading
+// column with its weight, a run of whole columns, an optional trailing
+// column with its weight. The same for every destination row.
+struct SuperColumnStep {
+  double leadWeight, trailWeight;
+  int32_t lead;   // -1: none
+  int32_t first;  // first whole column
+  int32_t count;  // whole columns
+  int32_t trail;  // -1: none
+};
+
+// The step of the next pixel; q and k carry the column under the
 // footprint's right edge and its weight from one pixel to the next.
+static inline void SuperNextColumnStep(const SuperCall& c, int64_t* q, double* k,
+                                       SuperColumnStep* step) {
+  const double d = 1.0 - *k;
+  const double x = c.sx - d;
+  const double n = SuperFloorDouble(x + kSuperThreshold);
+  const double kNext = x - n;
+  const int32_t whole = TruncToInt32(n);
+  const int64_t wholeCount = whole > 0 ? whole : 0;
+  step->lead = -1;
+  if (d > kSuperThreshold) {
+    step->lead = static_cast<int32_t>(*q);
+    step->leadWeight = d;
+    step->first = static_cast<int32_t>(*q + 1);
+    *q += wholeCount + 1;
+  } else {
+    // The leftover sliver is skipped; column q counts whole.
+    step->first = static_cast<int32_t>(*q);
+    *q += wholeCount;
+  }
+  step->count = static_cast<int32_t>(wholeCount);
+  // Past the accumulated width every column reads as the last one; q is
+  // kept there so that it cannot grow without bound.
+  if (*q > c.accColumns) *q = c.accColumns;
+  *k = kNext;
+  step->trail = -1;
+  if (*k > kSuperThreshold) {
+    step->trail = static_cast<int32_t>(*q);
+    step->trailWeight = *k;
+  }
+}
+
+// The steps of pixels 1..dstWidth-1 into steps[1..], once per call.
+static inline void SuperColumnSchedule(const SuperCall& c, int32_t dstWidth,
+                                       SuperColumnStep* steps) {
+  double k = c.k0;
+  int64_t q = c.kx;
+  for (int32_t m = 1; m < dstWidth; ++m) SuperNextColumnStep(c, &q, &k, &steps[m]);
+}
+
+// Modes 2 and 3: fractional columns. With `steps` the columns of every pixel
+// come from the schedule made once per call, otherwise they are worked out
+// pixel by pixel (the same values).
 template <class Ops>
 static void SuperHorizontalFractional(const SuperCall& c, const float* acc, uint8_t* dstRow,
-                                      int32_t dstWidth) {
+                                      int32_t dstWidth, const SuperColumnStep* steps) {
   typename Ops::PixelSum sum;
   Ops::SumZero(sum);
   SuperAddWholeColumns<Ops>(c, acc, sum, 0, c.kx);
@@ -300,28 +353,14 @@ static void SuperHorizontalFractional(const SuperCall& c, const float* acc, uint
   SuperStorePixel<Ops>(c, sum, dstRow);
   double k = c.k0;
   int64_t q = c.kx;
+  SuperColumnStep local;
   for (int32_t m = 1; m < dstWidth; ++m) {
-    const double d = 1.0 - k;
-    const double x = c.sx - d;
-    const double n = SuperFloorDouble(x + kSuperThreshold);
-    const double kNext = x - n;
-    const int32_t whole = TruncToInt32(n);
-    const int64_t wholeCount = whole > 0 ? whole : 0;
+    const SuperColumnStep* st = steps != nullptr ? &steps[m] : &local;
+    if (steps == nullptr) SuperNextColumnStep(c, &q, &k, &local);
     Ops::SumZero(sum);
-    if (d > kSuperThreshold) {
-      SuperAddColumnWeighted<Ops>(c, acc, sum, q, d);
-      SuperAddWholeColumns<Ops>(c, acc, sum, q + 1, wholeCount);
-      q += wholeCount + 1;
-    } else {
-      // The leftover sliver is skipped; column q counts whole.
-      SuperAddWholeColumns<Ops>(c, acc, sum, q, wholeCount);
-      q += wholeCount;
-    }
-    // Past the accumulated width every column reads as the last one; q is
-    // kept there so that it cannot grow without bound.
-    if (q > c.accColumns) q = c.accColumns;
-    k = kNext;
-    if (k > kSuperThreshold) SuperAddColumnWeighted<Ops>(c, acc, sum, q, k);
+    if (st->lead >= 0) SuperAddColumnWeighted<Ops>(c, acc, sum, st->lead, st->leadWeight);
+    SuperAddWholeColumns<Ops>(c, acc, sum, st->first, st->count);
+    if (st->trail >= 0) SuperAddColumnWeighted<Ops>(c, acc, sum, st->trail, st->trailWeight);
     SuperStorePixel<Ops>(c, sum, dstRow + 3 * static_cast<intptr_t>(m));
   }
 }
@@ -379,7 +418,14 @@ static int32_t DriveSuperRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t
   // One accumulator per column and channel, 32-bit integers or floats; the
   // sample count must fit the 32-bit loop counters.
   if (accColumns <= 0 || accColumns > INT32_MAX / kSuperChannels) return 0;
-  void* acc = ScratchAlloc(kSuperChannels * accColumns, 4);
+  // With fractional columns the same block also holds the column schedule,
+  // behind the accumulators (8-byte aligned), when its size fits.
+  const int64_t accElements = static_cast<int64_t>(kSuperChannels) * accColumns;
+  const int64_t scheduleOffset = (accElements + 1) & ~static_cast<int64_t>(1);
+  const int64_t stepElements = static_cast<int64_t>(sizeof(SuperColumnStep) / 4);
+  const int64_t withSchedule = scheduleOffset + stepElements * dstWidth;
+  const bool schedule = superMode >= 2 && dstWidth > 1 && withSchedule <= INT32_MAX;
+  void* acc = ScratchAlloc(static_cast<int32_t>(schedule ? withSchedule : accElements), 4);
   if (acc == nullptr) return 0;
   SuperCall c;
   c.origin = srcRoiOrigin;
@@ -395,6 +441,11 @@ static int32_t DriveSuperRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t
   c.k0 = sx - static_cast<double>(c.kx);
   c.j0 = sy - static_cast<double>(c.ky);
   const size_t accBytes = static_cast<size_t>(accColumns) * kSuperChannels * 4;
+  SuperColumnStep* steps = nullptr;
+  if (schedule) {
+    steps = reinterpret_cast<SuperColumnStep*>(static_cast<uint32_t*>(acc) + scheduleOffset);
+    SuperColumnSchedule(c, dstWidth, steps);
+  }
 
   int64_t cursor = 0;
   double j = 0.0;
@@ -409,7 +460,7 @@ static int32_t DriveSuperRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t
     } else if (superMode == 1) {
       SuperHorizontalWhole<Ops>(c, static_cast<const float*>(acc), dstRow, dstWidth);
     } else {
-      SuperHorizontalFractional<Ops>(c, static_cast<const float*>(acc), dstRow, dstWidth);
+      SuperHorizontalFractional<Ops>(c, static_cast<const float*>(acc), dstRow, dstWidth, steps);
     }
   }
   ScratchFree(acc);
