@@ -172,8 +172,15 @@ struct SuperOps {
                          int32_t samples) {
     AddRowsFloat(acc, row, step, count, samples);
   }
+  // With the weight 1.0 the product is the sample itself and the double sum
+  // of a float and a byte is exact, so float(p x 1.0 + acc) is the
+  // single-precision sum: the whole-row addition gives the same floats.
   static void AddRowWeightedF32(float* acc, const uint8_t* row, double weight, int32_t samples) {
-    AddRowWeightedFloat(acc, row, weight, samples);
+    if (weight == 1.0) {
+      AddRowsFloat(acc, row, 0, 1, samples);
+    } else {
+      AddRowWeightedFloat(acc, row, weight, samples);
+    }
   }
 
   using PixelSum = SuperFloatSum;
