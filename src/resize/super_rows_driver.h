@@ -14,7 +14,10 @@
 //   AddRowWeightedF32(acc, row, weight, samples) acc := float(p x weight + acc)
 //   PixelSum                                     the running sums of one pixel
 //   SumZero(sum), SumAddColumn(sum, column), SumAddColumnWeighted(sum, column, weight),
-//   SumStore(sum, out[3])
+//   SumStore(sum, out[3]), StorePixel(sum, area, pixel[3])  a pixel's output bytes
+//   HorizontalU32(call, acc, dstRow, dstWidth)    mode-0 horizontal pass and output
+//   WholeCall(call, mode, dst, dstStep, dw, dh)   true if the class produced the
+//                                                 whole destination itself
 //
 // Footprints that reach past the ROI (a ROI narrower or shorter than one
 // footprint, or the 1e-7 tolerance of the destination size) never read past
@@ -405,6 +408,9 @@ struct SuperScalarOps {
                             int32_t dstWidth) {
     SuperHorizontalU32(c, acc, dstRow, 0, dstWidth);
   }
+  static bool WholeCall(const SuperCall&, int32_t, uint8_t*, int32_t, int32_t, int32_t) {
+    return false;
+  }
 };
 }  // namespace
 
@@ -445,6 +451,12 @@ static int32_t DriveSuperRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t
   if (schedule) {
     steps = reinterpret_cast<SuperColumnStep*>(static_cast<uint32_t*>(acc) + scheduleOffset);
     SuperColumnSchedule(c, dstWidth, steps);
+  }
+  // A class may produce some calls whole in a schedule of its own (same
+  // bytes); the accumulation row is still obtained first, as for any call.
+  if (Ops::WholeCall(c, superMode, dst, dstStep, dstWidth, dstHeight)) {
+    ScratchFree(acc);
+    return 1;
   }
 
   int64_t cursor = 0;

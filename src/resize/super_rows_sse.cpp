@@ -84,6 +84,9 @@ struct SuperOps {
                             int32_t dstWidth) {
     SuperHorizontalU32(c, acc, dstRow, 0, dstWidth);
   }
+  static bool WholeCall(const SuperCall&, int32_t, uint8_t*, int32_t, int32_t, int32_t) {
+    return false;
+  }
 };
 
 }  // namespace

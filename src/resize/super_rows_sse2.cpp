@@ -163,6 +163,75 @@ static void HorizontalInt(const SuperCall& c, const uint32_t* acc, uint8_t* dstR
   SuperHorizontalU32(c, acc, dstRow, m, dstWidth);
 }
 
+// Halving in both directions (mode 0 with two whole columns and rows and
+// the area exactly 1/4) when every footprint lies inside the ROI and the
+// accumulated width. The sums are exact integers whatever the order of the
+// additions, and trunc(s x 0.25 + 0.5) is (s + 2) >> 2 (every step exact in
+// double), so each destination row is formed directly from its two source
+// rows, four pixels (24 source bytes per row) at a time: the same bytes as
+// the accumulation row.
+static bool HalveWholeCall(const SuperCall& c, uint8_t* dst, int32_t dstStep, int32_t dstWidth,
+                           int32_t dstHeight) {
+  if (c.kx != 2 || c.ky != 2 || c.area != 0.25) return false;
+  if (static_cast<int64_t>(dstHeight) * 2 > c.srcRows) return false;
+  if (static_cast<int64_t>(dstWidth) * 2 > c.accColumns) return false;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i two = _mm_set1_epi16(2);
+  // Byte masks of the output: pixel 0 in bytes 0..2, 1 in 3..5, 2 in 6..8,
+  // 3 in 9..11.
+  const __m128i keep0 = _mm_setr_epi8(-1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i keep1 = _mm_slli_si128(keep0, 3);
+  const __m128i keep2 = _mm_slli_si128(keep0, 6);
+  const __m128i keep3 = _mm_slli_si128(keep0, 9);
+  for (int32_t i = 0; i < dstHeight; ++i) {
+    const uint8_t* r0 = c.origin + static_cast<intptr_t>(2 * i) * c.srcStep;
+    const uint8_t* r1 = r0 + c.srcStep;
+    uint8_t* out = dst + static_cast<intptr_t>(i) * dstStep;
+    int32_t m = 0;
+    for (; m + 4 <= dstWidth; m += 4) {
+      const uint8_t* p0 = r0 + 6 * static_cast<intptr_t>(m);
+      const uint8_t* p1 = r1 + 6 * static_cast<intptr_t>(m);
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p0));
+      const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + 16));
+      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1));
+      const __m128i e = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1 + 16));
+      // Column sums of the two rows, samples 0..7, 8..15, 16..23.
+      const __m128i v0 = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(d, zero));
+      const __m128i v1 = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(d, zero));
+      const __m128i v2 = _mm_add_epi16(_mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(e, zero));
+      // w[k] = v[k] + v[k + 3]: the pixel pair sums at samples 0..2, 6..8,
+      // 12..14 and 18..20.
+      const __m128i w0 =
+          _mm_add_epi16(v0, _mm_or_si128(_mm_srli_si128(v0, 6), _mm_slli_si128(v1, 10)));
+      const __m128i w1 =
+          _mm_add_epi16(v1, _mm_or_si128(_mm_srli_si128(v1, 6), _mm_slli_si128(v2, 10)));
+      const __m128i w2 = _mm_add_epi16(v2, _mm_srli_si128(v2, 6));
+      const __m128i q01 = _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(w0, two), 2),
+                                           _mm_srli_epi16(_mm_add_epi16(w1, two), 2));
+      const __m128i q2 = _mm_srli_epi16(_mm_add_epi16(w2, two), 2);
+      const __m128i q22 = _mm_packus_epi16(q2, q2);
+      // Pixels at bytes 0..2, 6..8 and 12..14 of q01 and 2..4 of q22.
+      const __m128i px = _mm_or_si128(
+          _mm_or_si128(_mm_and_si128(q01, keep0), _mm_and_si128(_mm_srli_si128(q01, 3), keep1)),
+          _mm_or_si128(_mm_and_si128(_mm_srli_si128(q01, 6), keep2),
+                       _mm_and_si128(_mm_slli_si128(q22, 7), keep3)));
+      uint8_t* o = out + 3 * static_cast<intptr_t>(m);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(o), px);
+      const int32_t tail = _mm_cvtsi128_si32(_mm_srli_si128(px, 8));
+      memcpy(o + 8, &tail, 4);
+    }
+    for (; m < dstWidth; ++m) {
+      const uint8_t* p0 = r0 + 6 * static_cast<intptr_t>(m);
+      const uint8_t* p1 = r1 + 6 * static_cast<intptr_t>(m);
+      for (int32_t ch = 0; ch < 3; ++ch) {
+        const uint32_t sum = static_cast<uint32_t>(p0[ch]) + p0[ch + 3] + p1[ch] + p1[ch + 3];
+        out[3 * m + ch] = static_cast<uint8_t>((sum + 2) >> 2);
+      }
+    }
+  }
+  return true;
+}
+
 struct SuperOps {
   static void AddRowsU32(uint32_t* acc, const uint8_t* row, intptr_t step, int32_t count,
                          int32_t samples) {
@@ -206,6 +275,10 @@ struct SuperOps {
   static void HorizontalU32(const SuperCall& c, const uint32_t* acc, uint8_t* dstRow,
                             int32_t dstWidth) {
     HorizontalInt(c, acc, dstRow, dstWidth);
+  }
+  static bool WholeCall(const SuperCall& c, int32_t superMode, uint8_t* dst, int32_t dstStep,
+                        int32_t dstWidth, int32_t dstHeight) {
+    return superMode == 0 && HalveWholeCall(c, dst, dstStep, dstWidth, dstHeight);
   }
 };
 
