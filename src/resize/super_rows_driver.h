@@ -16,6 +16,7 @@
 //   SumZero(sum), SumAddColumn(sum, column), SumAddColumnWeighted(sum, column, weight),
 //   SumStore(sum, out[3]), StorePixel(sum, area, pixel[3])  a pixel's output bytes
 //   HorizontalU32(call, acc, dstRow, dstWidth)    mode-0 horizontal pass and output
+//   HorizontalFractional(call, acc, dstRow, dw, steps)  modes 2 and 3
 //   WholeCall(call, mode, dst, dstStep, dw, dh)   true if the class produced the
 //                                                 whole destination itself
 //
@@ -346,25 +347,39 @@ static inline void SuperColumnSchedule(const SuperCall& c, int32_t dstWidth,
 // Modes 2 and 3: fractional columns. With `steps` the columns of every pixel
 // come from the schedule made once per call, otherwise they are worked out
 // pixel by pixel (the same values).
+// Pixel 0 of modes 2 and 3: columns 0..kx-1 whole and column kx with K0.
 template <class Ops>
-static void SuperHorizontalFractional(const SuperCall& c, const float* acc, uint8_t* dstRow,
-                                      int32_t dstWidth, const SuperColumnStep* steps) {
+static void SuperFractionalFirstPixel(const SuperCall& c, const float* acc, uint8_t* dstRow) {
   typename Ops::PixelSum sum;
   Ops::SumZero(sum);
   SuperAddWholeColumns<Ops>(c, acc, sum, 0, c.kx);
   SuperAddColumnWeighted<Ops>(c, acc, sum, c.kx, c.k0);
   SuperStorePixel<Ops>(c, sum, dstRow);
+}
+
+// A pixel m >= 1 of modes 2 and 3 from its step.
+template <class Ops>
+static void SuperFractionalPixel(const SuperCall& c, const float* acc, const SuperColumnStep& st,
+                                 uint8_t* pixel) {
+  typename Ops::PixelSum sum;
+  Ops::SumZero(sum);
+  if (st.lead >= 0) SuperAddColumnWeighted<Ops>(c, acc, sum, st.lead, st.leadWeight);
+  SuperAddWholeColumns<Ops>(c, acc, sum, st.first, st.count);
+  if (st.trail >= 0) SuperAddColumnWeighted<Ops>(c, acc, sum, st.trail, st.trailWeight);
+  SuperStorePixel<Ops>(c, sum, pixel);
+}
+
+template <class Ops>
+static void SuperHorizontalFractional(const SuperCall& c, const float* acc, uint8_t* dstRow,
+                                      int32_t dstWidth, const SuperColumnStep* steps) {
+  SuperFractionalFirstPixel<Ops>(c, acc, dstRow);
   double k = c.k0;
   int64_t q = c.kx;
   SuperColumnStep local;
   for (int32_t m = 1; m < dstWidth; ++m) {
     const SuperColumnStep* st = steps != nullptr ? &steps[m] : &local;
     if (steps == nullptr) SuperNextColumnStep(c, &q, &k, &local);
-    Ops::SumZero(sum);
-    if (st->lead >= 0) SuperAddColumnWeighted<Ops>(c, acc, sum, st->lead, st->leadWeight);
-    SuperAddWholeColumns<Ops>(c, acc, sum, st->first, st->count);
-    if (st->trail >= 0) SuperAddColumnWeighted<Ops>(c, acc, sum, st->trail, st->trailWeight);
-    SuperStorePixel<Ops>(c, sum, dstRow + 3 * static_cast<intptr_t>(m));
+    SuperFractionalPixel<Ops>(c, acc, *st, dstRow + 3 * static_cast<intptr_t>(m));
   }
 }
 
@@ -407,6 +422,10 @@ struct SuperScalarOps {
   static void HorizontalU32(const SuperCall& c, const uint32_t* acc, uint8_t* dstRow,
                             int32_t dstWidth) {
     SuperHorizontalU32(c, acc, dstRow, 0, dstWidth);
+  }
+  static void HorizontalFractional(const SuperCall& c, const float* acc, uint8_t* dstRow,
+                                   int32_t dstWidth, const SuperColumnStep* steps) {
+    SuperHorizontalFractional<SuperScalarOps>(c, acc, dstRow, dstWidth, steps);
   }
   static bool WholeCall(const SuperCall&, int32_t, uint8_t*, int32_t, int32_t, int32_t) {
     return false;
@@ -472,7 +491,7 @@ static int32_t DriveSuperRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t
     } else if (superMode == 1) {
       SuperHorizontalWhole<Ops>(c, static_cast<const float*>(acc), dstRow, dstWidth);
     } else {
-      SuperHorizontalFractional<Ops>(c, static_cast<const float*>(acc), dstRow, dstWidth, steps);
+      Ops::HorizontalFractional(c, static_cast<const float*>(acc), dstRow, dstWidth, steps);
     }
   }
   ScratchFree(acc);

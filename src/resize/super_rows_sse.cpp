@@ -84,6 +84,10 @@ struct SuperOps {
                             int32_t dstWidth) {
     SuperHorizontalU32(c, acc, dstRow, 0, dstWidth);
   }
+  static void HorizontalFractional(const SuperCall& c, const float* acc, uint8_t* dstRow,
+                                   int32_t dstWidth, const SuperColumnStep* steps) {
+    SuperHorizontalFractional<SuperOps>(c, acc, dstRow, dstWidth, steps);
+  }
   static bool WholeCall(const SuperCall&, int32_t, uint8_t*, int32_t, int32_t, int32_t) {
     return false;
   }

@@ -276,11 +276,64 @@ struct SuperOps {
                             int32_t dstWidth) {
     HorizontalInt(c, acc, dstRow, dstWidth);
   }
+  static void HorizontalFractional(const SuperCall& c, const float* acc, uint8_t* dstRow,
+                                   int32_t dstWidth, const SuperColumnStep* steps);
   static bool WholeCall(const SuperCall& c, int32_t superMode, uint8_t* dst, int32_t dstStep,
                         int32_t dstWidth, int32_t dstHeight) {
     return superMode == 0 && HalveWholeCall(c, dst, dstStep, dstWidth, dstHeight);
   }
 };
+
+// a := float(column x weight + a) for the three channels (lane 3 follows
+// along and is never stored), product and sum in double.
+static inline __m128 AddWeighted(__m128 a, __m128 column, __m128d weight) {
+  const __m128d s01 = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(column), weight), _mm_cvtps_pd(a));
+  const __m128d s23 = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(column, column)), weight),
+                                 _mm_cvtps_pd(_mm_movehl_ps(a, a)));
+  return _mm_movelh_ps(_mm_cvtpd_ps(s01), _mm_cvtpd_ps(s23));
+}
+
+// Modes 2 and 3 with the column schedule: every pixel whose columns all lie
+// at least two before the end of the accumulated width reads each column as
+// one four-float load (the fourth float, the next column's first sum, rides
+// along unused) and is worked out here with the same operations as
+// SuperOps; the others (and pixel 0) through the shared per-pixel code.
+void SuperOps::HorizontalFractional(const SuperCall& c, const float* acc, uint8_t* dstRow,
+                                    int32_t dstWidth, const SuperColumnStep* steps) {
+  if (steps == nullptr) {
+    SuperHorizontalFractional<SuperOps>(c, acc, dstRow, dstWidth, nullptr);
+    return;
+  }
+  SuperFractionalFirstPixel<SuperOps>(c, acc, dstRow);
+  const int32_t safe = c.accColumns - 2;
+  const __m128d area = _mm_set1_pd(c.area);
+  for (int32_t m = 1; m < dstWidth; ++m) {
+    const SuperColumnStep& st = steps[m];
+    uint8_t* pixel = dstRow + 3 * static_cast<intptr_t>(m);
+    const int32_t lastWhole = st.count > 0 ? st.first + st.count - 1 : -1;
+    if (st.lead > safe || st.trail > safe || lastWhole > safe || (st.count > 0 && st.first < 0)) {
+      SuperFractionalPixel<SuperOps>(c, acc, st, pixel);
+      continue;
+    }
+    __m128 a = _mm_setzero_ps();
+    if (st.lead >= 0) {
+      a = AddWeighted(a, _mm_loadu_ps(acc + 3 * static_cast<intptr_t>(st.lead)),
+                      _mm_set1_pd(st.leadWeight));
+    }
+    const float* col = acc + 3 * static_cast<intptr_t>(st.first);
+    for (int32_t q = 0; q < st.count; ++q, col += 3) a = _mm_add_ps(a, _mm_loadu_ps(col));
+    if (st.trail >= 0) {
+      a = AddWeighted(a, _mm_loadu_ps(acc + 3 * static_cast<intptr_t>(st.trail)),
+                      _mm_set1_pd(st.trailWeight));
+    }
+    const uint32_t bytes = OutputBytes(_mm_cvtps_pd(a), _mm_cvtps_pd(_mm_movehl_ps(a, a)), area);
+    if (m + 1 < dstWidth) {
+      memcpy(pixel, &bytes, 4);  // the fourth byte is the next pixel's, written after
+    } else {
+      StoreThree(pixel, bytes);
+    }
+  }
+}
 
 }  // namespace
 
