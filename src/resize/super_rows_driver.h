@@ -297,11 +297,30 @@ static void SuperHorizontalWhole(const SuperCall& c, const float* acc, uint8_t* 
 // column with its weight. The same for every destination row.
 struct SuperColumnStep {
   double leadWeight, trailWeight;
+  // The weights as floats where they are powers of two (see
+  // SuperPowerOfTwoScale), otherwise 0.
+  float leadScale, trailScale;
   int32_t lead;   // -1: none
   int32_t first;  // first whole column
   int32_t count;  // whole columns
   int32_t trail;  // -1: none
 };
+
+// `weight` as a float if it is a power of two between 2^-60 and 2^60,
+// otherwise 0. For such a weight w and floats x and a, x times w is exact in
+// float as in double, and the double sum of two floats rounded to float is
+// their single-precision sum (a double has more than twice the float
+// precision plus two bits, so the double rounding is harmless): float(x w +
+// a) formed in double equals x w + a formed in single precision.
+static inline float SuperPowerOfTwoScale(double weight) {
+  uint64_t bits;
+  memcpy(&bits, &weight, sizeof bits);
+  const uint64_t exponent = bits >> 52;  // sign bit included: negatives fail
+  if ((bits & 0x000FFFFFFFFFFFFFull) != 0 || exponent < 1023 - 60 || exponent > 1023 + 60) {
+    return 0.0f;
+  }
+  return static_cast<float>(weight);
+}
 
 // The step of the next pixel; q and k carry the column under the
 // footprint's right edge and its weight from one pixel to the next.
@@ -317,6 +336,7 @@ static inline void SuperNextColumnStep(const SuperCall& c, int64_t* q, double* k
   if (d > kSuperThreshold) {
     step->lead = static_cast<int32_t>(*q);
     step->leadWeight = d;
+    step->leadScale = SuperPowerOfTwoScale(d);
     step->first = static_cast<int32_t>(*q + 1);
     *q += wholeCount + 1;
   } else {
@@ -333,6 +353,7 @@ static inline void SuperNextColumnStep(const SuperCall& c, int64_t* q, double* k
   if (*k > kSuperThreshold) {
     step->trail = static_cast<int32_t>(*q);
     step->trailWeight = *k;
+    step->trailScale = SuperPowerOfTwoScale(*k);
   }
 }
 

@@ -64,7 +64,7 @@ static inline __m128i LoadFour(const uint8_t* p) {
 }
 
 // acc[j] := acc[j] + float(row[j]) for `count` rows; acc is 16-byte aligned.
-void AddRowsFloat(float* acc, const uint8_t* row, intptr_t step, int32_t count, int32_t samples) {
+__attribute__((noinline)) void AddRowsFloat(float* acc, const uint8_t* row, intptr_t step, int32_t count, int32_t samples) {
   const __m128i zero = _mm_setzero_si128();
   for (int32_t r = 0; r < count; ++r, row += step) {
     int32_t j = 0;
@@ -92,9 +92,38 @@ void AddRowsFloat(float* acc, const uint8_t* row, intptr_t step, int32_t count, 
   }
 }
 
+// acc := p x scale + acc in single precision, for a power-of-two scale.
+__attribute__((noinline)) void AddRowScaledFloat(float* acc, const uint8_t* row, float scale,
+                                                 int32_t samples) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128 w = _mm_set1_ps(scale);
+  int32_t j = 0;
+  for (; j + 16 <= samples; j += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
+    const __m128i lo = _mm_unpacklo_epi8(bytes, zero);
+    const __m128i hi = _mm_unpackhi_epi8(bytes, zero);
+    const __m128 f0 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, zero));
+    const __m128 f1 = _mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, zero));
+    const __m128 f2 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero));
+    const __m128 f3 = _mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero));
+    _mm_store_ps(acc + j, _mm_add_ps(_mm_mul_ps(f0, w), _mm_load_ps(acc + j)));
+    _mm_store_ps(acc + j + 4, _mm_add_ps(_mm_mul_ps(f1, w), _mm_load_ps(acc + j + 4)));
+    _mm_store_ps(acc + j + 8, _mm_add_ps(_mm_mul_ps(f2, w), _mm_load_ps(acc + j + 8)));
+    _mm_store_ps(acc + j + 12, _mm_add_ps(_mm_mul_ps(f3, w), _mm_load_ps(acc + j + 12)));
+  }
+  for (; j + 4 <= samples; j += 4) {
+    const __m128 f = _mm_cvtepi32_ps(LoadFour(row + j));
+    _mm_store_ps(acc + j, _mm_add_ps(_mm_mul_ps(f, w), _mm_load_ps(acc + j)));
+  }
+  for (; j < samples; ++j) {
+    const __m128 f = _mm_cvtsi32_ss(_mm_setzero_ps(), row[j]);
+    _mm_store_ss(acc + j, _mm_add_ss(_mm_mul_ss(f, w), _mm_load_ss(acc + j)));
+  }
+}
+
 // acc := float(p x weight + acc), product and sum in double, two samples per
 // packed-double operation.
-void AddRowWeightedFloat(float* acc, const uint8_t* row, double weight, int32_t samples) {
+__attribute__((noinline)) void AddRowWeightedFloat(float* acc, const uint8_t* row, double weight, int32_t samples) {
   const __m128d w = _mm_set1_pd(weight);
   int32_t j = 0;
   for (; j + 4 <= samples; j += 4) {
@@ -244,9 +273,14 @@ struct SuperOps {
   // With the weight 1.0 the product is the sample itself and the double sum
   // of a float and a byte is exact, so float(p x 1.0 + acc) is the
   // single-precision sum: the whole-row addition gives the same floats.
+  // A power-of-two weight (1.0 above all) in single precision, the same
+  // floats (SuperPowerOfTwoScale).
   static void AddRowWeightedF32(float* acc, const uint8_t* row, double weight, int32_t samples) {
-    if (weight == 1.0) {
+    const float scale = SuperPowerOfTwoScale(weight);
+    if (scale == 1.0f) {
       AddRowsFloat(acc, row, 0, 1, samples);
+    } else if (scale != 0.0f) {
+      AddRowScaledFloat(acc, row, scale, samples);
     } else {
       AddRowWeightedFloat(acc, row, weight, samples);
     }
@@ -298,7 +332,7 @@ static inline __m128 AddWeighted(__m128 a, __m128 column, __m128d weight) {
 // one four-float load (the fourth float, the next column's first sum, rides
 // along unused) and is worked out here with the same operations as
 // SuperOps; the others (and pixel 0) through the shared per-pixel code.
-void SuperOps::HorizontalFractional(const SuperCall& c, const float* acc, uint8_t* dstRow,
+__attribute__((noinline)) void SuperOps::HorizontalFractional(const SuperCall& c, const float* acc, uint8_t* dstRow,
                                     int32_t dstWidth, const SuperColumnStep* steps) {
   if (steps == nullptr) {
     SuperHorizontalFractional<SuperOps>(c, acc, dstRow, dstWidth, nullptr);
@@ -315,16 +349,27 @@ void SuperOps::HorizontalFractional(const SuperCall& c, const float* acc, uint8_
       SuperFractionalPixel<SuperOps>(c, acc, st, pixel);
       continue;
     }
+    // Power-of-two weights in single precision (the same floats).
     __m128 a = _mm_setzero_ps();
     if (st.lead >= 0) {
-      a = AddWeighted(a, _mm_loadu_ps(acc + 3 * static_cast<intptr_t>(st.lead)),
-                      _mm_set1_pd(st.leadWeight));
+      const __m128 column = _mm_loadu_ps(acc + 3 * static_cast<intptr_t>(st.lead));
+      if (st.leadScale == 1.0f) {
+        a = column;  // column x 1.0 + 0.0: the column's floats (never -0.0)
+      } else if (st.leadScale != 0.0f) {
+        a = _mm_mul_ps(column, _mm_set1_ps(st.leadScale));
+      } else {
+        a = AddWeighted(a, column, _mm_set1_pd(st.leadWeight));
+      }
     }
     const float* col = acc + 3 * static_cast<intptr_t>(st.first);
     for (int32_t q = 0; q < st.count; ++q, col += 3) a = _mm_add_ps(a, _mm_loadu_ps(col));
     if (st.trail >= 0) {
-      a = AddWeighted(a, _mm_loadu_ps(acc + 3 * static_cast<intptr_t>(st.trail)),
-                      _mm_set1_pd(st.trailWeight));
+      const __m128 column = _mm_loadu_ps(acc + 3 * static_cast<intptr_t>(st.trail));
+      if (st.trailScale != 0.0f) {
+        a = _mm_add_ps(_mm_mul_ps(column, _mm_set1_ps(st.trailScale)), a);
+      } else {
+        a = AddWeighted(a, column, _mm_set1_pd(st.trailWeight));
+      }
     }
     const uint32_t bytes = OutputBytes(_mm_cvtps_pd(a), _mm_cvtps_pd(_mm_movehl_ps(a, a)), area);
     if (m + 1 < dstWidth) {
