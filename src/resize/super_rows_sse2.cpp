@@ -64,7 +64,7 @@ static inline __m128i LoadFour(const uint8_t* p) {
 }
 
 // acc[j] := acc[j] + float(row[j]) for `count` rows; acc is 16-byte aligned.
-__attribute__((noinline)) void AddRowsFloat(float* acc, const uint8_t* row, intptr_t step, int32_t count, int32_t samples) {
+void AddRowsFloat(float* acc, const uint8_t* row, intptr_t step, int32_t count, int32_t samples) {
   const __m128i zero = _mm_setzero_si128();
   for (int32_t r = 0; r < count; ++r, row += step) {
     int32_t j = 0;
@@ -93,8 +93,7 @@ __attribute__((noinline)) void AddRowsFloat(float* acc, const uint8_t* row, intp
 }
 
 // acc := p x scale + acc in single precision, for a power-of-two scale.
-__attribute__((noinline)) void AddRowScaledFloat(float* acc, const uint8_t* row, float scale,
-                                                 int32_t samples) {
+void AddRowScaledFloat(float* acc, const uint8_t* row, float scale, int32_t samples) {
   const __m128i zero = _mm_setzero_si128();
   const __m128 w = _mm_set1_ps(scale);
   int32_t j = 0;
@@ -123,7 +122,7 @@ __attribute__((noinline)) void AddRowScaledFloat(float* acc, const uint8_t* row,
 
 // acc := float(p x weight + acc), product and sum in double, two samples per
 // packed-double operation.
-__attribute__((noinline)) void AddRowWeightedFloat(float* acc, const uint8_t* row, double weight, int32_t samples) {
+void AddRowWeightedFloat(float* acc, const uint8_t* row, double weight, int32_t samples) {
   const __m128d w = _mm_set1_pd(weight);
   int32_t j = 0;
   for (; j + 4 <= samples; j += 4) {
@@ -304,7 +303,8 @@ struct SuperOps {
   static void SumStore(const PixelSum& sum, float* out) { SuperFloatSumStore(sum, out); }
   static void StorePixel(const PixelSum& sum, double area, uint8_t* pixel) {
     const __m128d a = _mm_set1_pd(area);
-    StoreThree(pixel, OutputBytes(_mm_cvtps_pd(sum.a), _mm_cvtps_pd(_mm_movehl_ps(sum.a, sum.a)), a));
+    const __m128d s23 = _mm_cvtps_pd(_mm_movehl_ps(sum.a, sum.a));
+    StoreThree(pixel, OutputBytes(_mm_cvtps_pd(sum.a), s23, a));
   }
   static void HorizontalU32(const SuperCall& c, const uint32_t* acc, uint8_t* dstRow,
                             int32_t dstWidth) {
@@ -327,12 +327,65 @@ static inline __m128 AddWeighted(__m128 a, __m128 column, __m128d weight) {
   return _mm_movelh_ps(_mm_cvtpd_ps(s01), _mm_cvtpd_ps(s23));
 }
 
-// Modes 2 and 3 with the column schedule: every pixel whose columns all lie
-// at least two before the end of the accumulated width reads each column as
-// one four-float load (the fourth float, the next column's first sum, rides
-// along unused) and is worked out here with the same operations as
-// SuperOps; the others (and pixel 0) through the shared per-pixel code.
-__attribute__((noinline)) void SuperOps::HorizontalFractional(const SuperCall& c, const float* acc, uint8_t* dstRow,
+// Whether pixel step `st` reads only columns at least two before the end of
+// the accumulated width, so that each column can be read as four floats.
+static inline bool InsideForLoads(const SuperColumnStep& st, int32_t safe) {
+  const int32_t lastWhole = st.count > 0 ? st.first + st.count - 1 : -1;
+  return st.lead <= safe && st.trail <= safe && lastWhole <= safe && st.first >= 0;
+}
+
+// The float sums of one pixel (lanes 0..2; lane 3 rides along unused) with
+// the operations of SuperOps, power-of-two weights in single precision (the
+// same floats).
+static inline __m128 PixelSums(const float* acc, const SuperColumnStep& st) {
+  __m128 a = _mm_setzero_ps();
+  if (st.lead >= 0) {
+    const __m128 column = _mm_loadu_ps(acc + 3 * static_cast<intptr_t>(st.lead));
+    if (st.leadScale == 1.0f) {
+      a = column;  // column x 1.0 + 0.0: the column's floats (never -0.0)
+    } else if (st.leadScale != 0.0f) {
+      a = _mm_mul_ps(column, _mm_set1_ps(st.leadScale));
+    } else {
+      a = AddWeighted(a, column, _mm_set1_pd(st.leadWeight));
+    }
+  }
+  const float* col = acc + 3 * static_cast<intptr_t>(st.first);
+  for (int32_t q = 0; q < st.count; ++q, col += 3) a = _mm_add_ps(a, _mm_loadu_ps(col));
+  if (st.trail >= 0) {
+    const __m128 column = _mm_loadu_ps(acc + 3 * static_cast<intptr_t>(st.trail));
+    if (st.trailScale != 0.0f) {
+      a = _mm_add_ps(_mm_mul_ps(column, _mm_set1_ps(st.trailScale)), a);
+    } else {
+      a = AddWeighted(a, column, _mm_set1_pd(st.trailWeight));
+    }
+  }
+  return a;
+}
+
+// The output conversion of two pixels' sums (lanes 0..2 of a and b) in
+// three packed-double registers; the six bytes in the low 48 bits.
+static inline uint64_t OutputTwoPixels(__m128 a, __m128 b, __m128d area) {
+  const __m128d half = _mm_set1_pd(0.5);
+  const __m128d top = _mm_set1_pd(255.0);
+  const __m128d zero = _mm_setzero_pd();
+  const __m128 mid = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 3, 2));  // a2 a3 b0 b1
+  const __m128d s0 = _mm_cvtps_pd(a);                                     // a0 a1
+  const __m128d s1 = _mm_cvtps_pd(_mm_shuffle_ps(mid, mid, _MM_SHUFFLE(3, 3, 2, 0)));  // a2 b0
+  const __m128d s2 = _mm_cvtps_pd(_mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 3, 2, 1)));      // b1 b2
+  const __m128d r0 = _mm_max_pd(_mm_min_pd(_mm_add_pd(_mm_mul_pd(s0, area), half), top), zero);
+  const __m128d r1 = _mm_max_pd(_mm_min_pd(_mm_add_pd(_mm_mul_pd(s1, area), half), top), zero);
+  const __m128d r2 = _mm_max_pd(_mm_min_pd(_mm_add_pd(_mm_mul_pd(s2, area), half), top), zero);
+  const __m128i v = _mm_unpacklo_epi64(_mm_cvttpd_epi32(r0), _mm_cvttpd_epi32(r1));
+  const __m128i w = _mm_packs_epi32(v, _mm_cvttpd_epi32(r2));
+  uint64_t bytes;
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&bytes), _mm_packus_epi16(w, w));
+  return bytes;
+}
+
+// Modes 2 and 3 with the column schedule: pixels whose columns lie inside
+// (InsideForLoads) are worked out here, two at a time where both are; the
+// others (and pixel 0) through the shared per-pixel code.
+void SuperOps::HorizontalFractional(const SuperCall& c, const float* acc, uint8_t* dstRow,
                                     int32_t dstWidth, const SuperColumnStep* steps) {
   if (steps == nullptr) {
     SuperHorizontalFractional<SuperOps>(c, acc, dstRow, dstWidth, nullptr);
@@ -341,42 +394,34 @@ __attribute__((noinline)) void SuperOps::HorizontalFractional(const SuperCall& c
   SuperFractionalFirstPixel<SuperOps>(c, acc, dstRow);
   const int32_t safe = c.accColumns - 2;
   const __m128d area = _mm_set1_pd(c.area);
-  for (int32_t m = 1; m < dstWidth; ++m) {
-    const SuperColumnStep& st = steps[m];
+  int32_t m = 1;
+  while (m < dstWidth) {
     uint8_t* pixel = dstRow + 3 * static_cast<intptr_t>(m);
-    const int32_t lastWhole = st.count > 0 ? st.first + st.count - 1 : -1;
-    if (st.lead > safe || st.trail > safe || lastWhole > safe || (st.count > 0 && st.first < 0)) {
+    const SuperColumnStep& st = steps[m];
+    if (!InsideForLoads(st, safe)) {
       SuperFractionalPixel<SuperOps>(c, acc, st, pixel);
+      m += 1;
       continue;
     }
-    // Power-of-two weights in single precision (the same floats).
-    __m128 a = _mm_setzero_ps();
-    if (st.lead >= 0) {
-      const __m128 column = _mm_loadu_ps(acc + 3 * static_cast<intptr_t>(st.lead));
-      if (st.leadScale == 1.0f) {
-        a = column;  // column x 1.0 + 0.0: the column's floats (never -0.0)
-      } else if (st.leadScale != 0.0f) {
-        a = _mm_mul_ps(column, _mm_set1_ps(st.leadScale));
+    if (m + 1 < dstWidth && InsideForLoads(steps[m + 1], safe)) {
+      const uint64_t bytes =
+          OutputTwoPixels(PixelSums(acc, st), PixelSums(acc, steps[m + 1]), area);
+      if (m + 2 < dstWidth) {
+        memcpy(pixel, &bytes, 8);  // bytes 6 and 7 are the next pixel's, written after
       } else {
-        a = AddWeighted(a, column, _mm_set1_pd(st.leadWeight));
+        memcpy(pixel, &bytes, 6);
       }
+      m += 2;
+      continue;
     }
-    const float* col = acc + 3 * static_cast<intptr_t>(st.first);
-    for (int32_t q = 0; q < st.count; ++q, col += 3) a = _mm_add_ps(a, _mm_loadu_ps(col));
-    if (st.trail >= 0) {
-      const __m128 column = _mm_loadu_ps(acc + 3 * static_cast<intptr_t>(st.trail));
-      if (st.trailScale != 0.0f) {
-        a = _mm_add_ps(_mm_mul_ps(column, _mm_set1_ps(st.trailScale)), a);
-      } else {
-        a = AddWeighted(a, column, _mm_set1_pd(st.trailWeight));
-      }
-    }
+    const __m128 a = PixelSums(acc, st);
     const uint32_t bytes = OutputBytes(_mm_cvtps_pd(a), _mm_cvtps_pd(_mm_movehl_ps(a, a)), area);
     if (m + 1 < dstWidth) {
       memcpy(pixel, &bytes, 4);  // the fourth byte is the next pixel's, written after
     } else {
       StoreThree(pixel, bytes);
     }
+    m += 1;
   }
 }
 
