@@ -454,6 +454,17 @@ struct SuperScalarOps {
 };
 }  // namespace
 
+// Whether a call is a halving in both directions that a class may form
+// directly from pairs of source rows: mode 0 with two whole columns and rows,
+// the area exactly 1/4 (so the output is (s + 2) >> 2 of the exact sum s),
+// and every footprint inside the ROI and the accumulated width.
+static inline bool SuperIsInsideHalving(const SuperCall& c, int32_t superMode, int32_t dstWidth,
+                                        int32_t dstHeight) {
+  return superMode == 0 && c.kx == 2 && c.ky == 2 && c.area == 0.25 &&
+         static_cast<int64_t>(dstHeight) * 2 <= c.srcRows &&
+         static_cast<int64_t>(dstWidth) * 2 <= c.accColumns;
+}
+
 // ---- the whole destination
 
 template <class Ops>

@@ -88,8 +88,11 @@ struct SuperOps {
                                    int32_t dstWidth, const SuperColumnStep* steps) {
     SuperHorizontalFractional<SuperOps>(c, acc, dstRow, dstWidth, steps);
   }
-  static bool WholeCall(const SuperCall&, int32_t, uint8_t*, int32_t, int32_t, int32_t) {
-    return false;
+  static bool WholeCall(const SuperCall& c, int32_t superMode, uint8_t* dst, int32_t dstStep,
+                        int32_t dstWidth, int32_t dstHeight) {
+    if (!SuperIsInsideHalving(c, superMode, dstWidth, dstHeight)) return false;
+    SuperHalveMmx(c.origin, c.srcStep, dst, dstStep, dstWidth, dstHeight);
+    return true;
   }
 };
 

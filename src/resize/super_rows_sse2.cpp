@@ -200,9 +200,7 @@ static void HorizontalInt(const SuperCall& c, const uint32_t* acc, uint8_t* dstR
 // the accumulation row.
 static bool HalveWholeCall(const SuperCall& c, uint8_t* dst, int32_t dstStep, int32_t dstWidth,
                            int32_t dstHeight) {
-  if (c.kx != 2 || c.ky != 2 || c.area != 0.25) return false;
-  if (static_cast<int64_t>(dstHeight) * 2 > c.srcRows) return false;
-  if (static_cast<int64_t>(dstWidth) * 2 > c.accColumns) return false;
+  if (!SuperIsInsideHalving(c, 0, dstWidth, dstHeight)) return false;
   const __m128i zero = _mm_setzero_si128();
   const __m128i two = _mm_set1_epi16(2);
   // Byte masks of the output: pixel 0 in bytes 0..2, 1 in 3..5, 2 in 6..8,
