@@ -304,7 +304,18 @@ struct SuperColumnStep {
   int32_t first;  // first whole column
   int32_t count;  // whole columns
   int32_t trail;  // -1: none
+  // Kinds of the leading and trailing terms: 0 none, 1 weight 1.0, 2 a
+  // power-of-two weight, 3 any other weight; lead kind + 4 x trail kind, plus
+  // kSuperStepInside when every column read lies at least two before the
+  // end of the accumulated width (whole four-float loads of a column).
+  int32_t kinds;
 };
+
+constexpr int32_t kSuperStepInside = 16;
+
+static inline int32_t SuperWeightKind(float scale) {
+  return scale == 1.0f ? 1 : scale != 0.0f ? 2 : 3;
+}
 
 // `weight` as a float if it is a power of two between 2^-60 and 2^60,
 // otherwise 0. For such a weight w and floats x and a, x times w is exact in
@@ -362,7 +373,16 @@ static inline void SuperColumnSchedule(const SuperCall& c, int32_t dstWidth,
                                        SuperColumnStep* steps) {
   double k = c.k0;
   int64_t q = c.kx;
-  for (int32_t m = 1; m < dstWidth; ++m) SuperNextColumnStep(c, &q, &k, &steps[m]);
+  for (int32_t m = 1; m < dstWidth; ++m) {
+    SuperColumnStep& st = steps[m];
+    SuperNextColumnStep(c, &q, &k, &st);
+    const int32_t safe = c.accColumns - 2;
+    const int32_t lastWhole = st.count > 0 ? st.first + st.count - 1 : -1;
+    const bool inside = st.lead <= safe && st.trail <= safe && lastWhole <= safe && st.first >= 0;
+    st.kinds = (st.lead >= 0 ? SuperWeightKind(st.leadScale) : 0) +
+               4 * (st.trail >= 0 ? SuperWeightKind(st.trailScale) : 0) +
+               (inside ? kSuperStepInside : 0);
+  }
 }
 
 // Modes 2 and 3: fractional columns. With `steps` the columns of every pixel

@@ -325,36 +325,37 @@ static inline __m128 AddWeighted(__m128 a, __m128 column, __m128d weight) {
   return _mm_movelh_ps(_mm_cvtpd_ps(s01), _mm_cvtpd_ps(s23));
 }
 
-// Whether pixel step `st` reads only columns at least two before the end of
-// the accumulated width, so that each column can be read as four floats.
-static inline bool InsideForLoads(const SuperColumnStep& st, int32_t safe) {
-  const int32_t lastWhole = st.count > 0 ? st.first + st.count - 1 : -1;
-  return st.lead <= safe && st.trail <= safe && lastWhole <= safe && st.first >= 0;
-}
-
 // The float sums of one pixel (lanes 0..2; lane 3 rides along unused) with
 // the operations of SuperOps, power-of-two weights in single precision (the
-// same floats).
+// same floats). Every column it reads lies at least two before the end of
+// the accumulated width.
 static inline __m128 PixelSums(const float* acc, const SuperColumnStep& st) {
-  __m128 a = _mm_setzero_ps();
-  if (st.lead >= 0) {
-    const __m128 column = _mm_loadu_ps(acc + 3 * static_cast<intptr_t>(st.lead));
-    if (st.leadScale == 1.0f) {
-      a = column;  // column x 1.0 + 0.0: the column's floats (never -0.0)
-    } else if (st.leadScale != 0.0f) {
-      a = _mm_mul_ps(column, _mm_set1_ps(st.leadScale));
-    } else {
-      a = AddWeighted(a, column, _mm_set1_pd(st.leadWeight));
-    }
+  __m128 a;
+  switch (st.kinds & 3) {
+    case 1:  // column x 1.0 + 0.0: the column's floats (never -0.0)
+      a = _mm_loadu_ps(acc + 3 * static_cast<intptr_t>(st.lead));
+      break;
+    case 2:
+      a = _mm_mul_ps(_mm_loadu_ps(acc + 3 * static_cast<intptr_t>(st.lead)),
+                     _mm_set1_ps(st.leadScale));
+      break;
+    case 3:
+      a = AddWeighted(_mm_setzero_ps(), _mm_loadu_ps(acc + 3 * static_cast<intptr_t>(st.lead)),
+                      _mm_set1_pd(st.leadWeight));
+      break;
+    default:
+      a = _mm_setzero_ps();
+      break;
   }
   const float* col = acc + 3 * static_cast<intptr_t>(st.first);
   for (int32_t q = 0; q < st.count; ++q, col += 3) a = _mm_add_ps(a, _mm_loadu_ps(col));
-  if (st.trail >= 0) {
+  const int32_t trailKind = (st.kinds >> 2) & 3;
+  if (trailKind != 0) {
     const __m128 column = _mm_loadu_ps(acc + 3 * static_cast<intptr_t>(st.trail));
-    if (st.trailScale != 0.0f) {
-      a = _mm_add_ps(_mm_mul_ps(column, _mm_set1_ps(st.trailScale)), a);
-    } else {
+    if (trailKind == 3) {
       a = AddWeighted(a, column, _mm_set1_pd(st.trailWeight));
+    } else {
+      a = _mm_add_ps(_mm_mul_ps(column, _mm_set1_ps(st.trailScale)), a);
     }
   }
   return a;
@@ -365,14 +366,16 @@ static inline __m128 PixelSums(const float* acc, const SuperColumnStep& st) {
 static inline uint64_t OutputTwoPixels(__m128 a, __m128 b, __m128d area) {
   const __m128d half = _mm_set1_pd(0.5);
   const __m128d top = _mm_set1_pd(255.0);
-  const __m128d zero = _mm_setzero_pd();
   const __m128 mid = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 3, 2));  // a2 a3 b0 b1
   const __m128d s0 = _mm_cvtps_pd(a);                                     // a0 a1
   const __m128d s1 = _mm_cvtps_pd(_mm_shuffle_ps(mid, mid, _MM_SHUFFLE(3, 3, 2, 0)));  // a2 b0
   const __m128d s2 = _mm_cvtps_pd(_mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 3, 2, 1)));      // b1 b2
-  const __m128d r0 = _mm_max_pd(_mm_min_pd(_mm_add_pd(_mm_mul_pd(s0, area), half), top), zero);
-  const __m128d r1 = _mm_max_pd(_mm_min_pd(_mm_add_pd(_mm_mul_pd(s1, area), half), top), zero);
-  const __m128d r2 = _mm_max_pd(_mm_min_pd(_mm_add_pd(_mm_mul_pd(s2, area), half), top), zero);
+  // The sums are never negative, so s x area + 0.5 is at least 0.5 and only
+  // the upper clamp is needed (values just above 255 would saturate in the
+  // packs anyway; the clamp also covers anything beyond the int32 range).
+  const __m128d r0 = _mm_min_pd(_mm_add_pd(_mm_mul_pd(s0, area), half), top);
+  const __m128d r1 = _mm_min_pd(_mm_add_pd(_mm_mul_pd(s1, area), half), top);
+  const __m128d r2 = _mm_min_pd(_mm_add_pd(_mm_mul_pd(s2, area), half), top);
   const __m128i v = _mm_unpacklo_epi64(_mm_cvttpd_epi32(r0), _mm_cvttpd_epi32(r1));
   const __m128i w = _mm_packs_epi32(v, _mm_cvttpd_epi32(r2));
   uint64_t bytes;
@@ -381,7 +384,7 @@ static inline uint64_t OutputTwoPixels(__m128 a, __m128 b, __m128d area) {
 }
 
 // Modes 2 and 3 with the column schedule: pixels whose columns lie inside
-// (InsideForLoads) are worked out here, two at a time where both are; the
+// (kSuperStepInside) are worked out here, two at a time where both are; the
 // others (and pixel 0) through the shared per-pixel code.
 void SuperOps::HorizontalFractional(const SuperCall& c, const float* acc, uint8_t* dstRow,
                                     int32_t dstWidth, const SuperColumnStep* steps) {
@@ -390,18 +393,17 @@ void SuperOps::HorizontalFractional(const SuperCall& c, const float* acc, uint8_
     return;
   }
   SuperFractionalFirstPixel<SuperOps>(c, acc, dstRow);
-  const int32_t safe = c.accColumns - 2;
   const __m128d area = _mm_set1_pd(c.area);
   int32_t m = 1;
   while (m < dstWidth) {
     uint8_t* pixel = dstRow + 3 * static_cast<intptr_t>(m);
     const SuperColumnStep& st = steps[m];
-    if (!InsideForLoads(st, safe)) {
+    if ((st.kinds & kSuperStepInside) == 0) {
       SuperFractionalPixel<SuperOps>(c, acc, st, pixel);
       m += 1;
       continue;
     }
-    if (m + 1 < dstWidth && InsideForLoads(steps[m + 1], safe)) {
+    if (m + 1 < dstWidth && (steps[m + 1].kinds & kSuperStepInside) != 0) {
       const uint64_t bytes =
           OutputTwoPixels(PixelSums(acc, st), PixelSums(acc, steps[m + 1]), area);
       if (m + 2 < dstWidth) {
