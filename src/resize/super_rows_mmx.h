@@ -1,5 +1,6 @@
-// Mode-0 whole-row sums with MMX 32-bit additions, eight samples at a time;
-// used by the MMX and SSE classes. The sums equal the scalar ones exactly.
+// Mode-0 whole-row sums with MMX 32-bit additions, eight samples at a time,
+// and halving in both directions straight from pairs of source rows; used by
+// the MMX and SSE classes. The sums equal the scalar ones exactly.
 //
 // Internal linkage: each including file gets its own copy, built with its flags.
 #ifndef TZM_RESIZE_SUPER_ROWS_MMX_H

@@ -4,6 +4,12 @@
 // sums formed four pixels (twelve samples) at a time with 32-bit vector
 // additions. Identical to the SSE class in every mode and to the generic
 // class in mode 0.
+//
+// Where the same bytes follow by construction, cheaper schedules are used:
+// halving in both directions straight from pairs of source rows; rows and
+// columns weighted by a power of two in single precision; the fractional
+// columns of every pixel from the schedule made once per call, two pixels
+// per output conversion.
 #include <emmintrin.h>
 #include <string.h>
 
