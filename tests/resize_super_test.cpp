@@ -681,10 +681,11 @@ TEST_P(SuperClassTest, MatchesTheModelOfItsArithmetic) {
 }
 
 // Whole-number footprints (halving above all, which a class may produce
-// without the accumulation row) with ROIs anywhere in the image, of every
-// parity, reaching past its edges or not, and destinations of every width
-// around the four-pixel steps: the exact integer model.
-TEST_P(SuperClassTest, WholeFootprintsAnywhereMatchTheModel) {
+// without the accumulation row) and footprints with quarter fractions, with
+// ROIs anywhere in the image, of every parity, reaching past its edges or
+// not, and destinations of every width around the vector steps: the model
+// of each class's arithmetic.
+TEST_P(SuperClassTest, WholeAndQuarterFootprintsAnywhereMatchTheModel) {
   std::mt19937 rng(31337 + static_cast<uint32_t>(GetParam()));
   const double factors[] = {0.5, 0.5, 0.5, 0.25, 1.0 / 3.0};
   for (int32_t iteration = 0; iteration < kRandomCalls / 2; ++iteration) {
@@ -697,14 +698,17 @@ TEST_P(SuperClassTest, WholeFootprintsAnywhereMatchTheModel) {
     call.roi.y = static_cast<int32_t>(rng() % h);
     call.roi.width = 1 + static_cast<int32_t>(rng() % 60);
     call.roi.height = 1 + static_cast<int32_t>(rng() % 12);
-    call.xFactor = factors[rng() % 5];
-    call.yFactor = factors[rng() % 5];
+    // Whole footprints, or footprints of a quarter, a half or three quarters
+    // more: edge weights of 1.0, 0.5 and 0.25 (powers of two) beside 0.75.
+    const bool quarters = (iteration & 1) != 0;
+    call.xFactor = quarters ? 1.0 / (1 + rng() % 3 + 0.25 * (1 + rng() % 3)) : factors[rng() % 5];
+    call.yFactor = quarters ? 1.0 / (1 + rng() % 3 + 0.25 * (1 + rng() % 3)) : factors[rng() % 5];
     call.dstSize = {1 + static_cast<int32_t>(rng() % 32), 1 + static_cast<int32_t>(rng() % 8)};
     Destination dst(call.dstSize.width, call.dstSize.height, static_cast<int32_t>(rng() % 5));
     ASSERT_EQ(RunSuper(rows(), img, call, dst), StatusOk);
     Derived d;
     const auto expected = Model(img, call, UsesFloatSums(GetParam()), &d);
-    ExpectDestination(dst, expected, d.dstW, d.dstH, 0xA5, "whole footprints");
+    ExpectDestination(dst, expected, d.dstW, d.dstH, 0xA5, "whole and quarter footprints");
     if (HasFatalFailure()) {
       ADD_FAILURE() << "iteration " << iteration << ": image " << w << " x " << h << ", ROI ("
                     << call.roi.x << ", " << call.roi.y << ", " << call.roi.width << ", "
