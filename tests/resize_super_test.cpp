@@ -680,6 +680,44 @@ TEST_P(SuperClassTest, MatchesTheModelOfItsArithmetic) {
   for (int32_t mode = 0; mode < 4; ++mode) EXPECT_GT(modesSeen[mode], 0) << "mode " << mode;
 }
 
+// Whole-number footprints (halving above all, which a class may produce
+// without the accumulation row) and footprints with quarter fractions, with
+// ROIs anywhere in the image, of every parity, reaching past its edges or
+// not, and destinations of every width around the vector steps: the model
+// of each class's arithmetic.
+TEST_P(SuperClassTest, WholeAndQuarterFootprintsAnywhereMatchTheModel) {
+  std::mt19937 rng(31337 + static_cast<uint32_t>(GetParam()));
+  const double factors[] = {0.5, 0.5, 0.5, 0.25, 1.0 / 3.0};
+  for (int32_t iteration = 0; iteration < kRandomCalls / 2; ++iteration) {
+    const int32_t w = 1 + static_cast<int32_t>(rng() % 60);
+    const int32_t h = 1 + static_cast<int32_t>(rng() % 12);
+    Image img(w, h, static_cast<int32_t>(rng() % 4));
+    img.Randomize(rng);
+    Call call;
+    call.roi.x = static_cast<int32_t>(rng() % w);
+    call.roi.y = static_cast<int32_t>(rng() % h);
+    call.roi.width = 1 + static_cast<int32_t>(rng() % 60);
+    call.roi.height = 1 + static_cast<int32_t>(rng() % 12);
+    // Whole footprints, or footprints of a quarter, a half or three quarters
+    // more: edge weights of 1.0, 0.5 and 0.25 (powers of two) beside 0.75.
+    const bool quarters = (iteration & 1) != 0;
+    call.xFactor = quarters ? 1.0 / (1 + rng() % 3 + 0.25 * (1 + rng() % 3)) : factors[rng() % 5];
+    call.yFactor = quarters ? 1.0 / (1 + rng() % 3 + 0.25 * (1 + rng() % 3)) : factors[rng() % 5];
+    call.dstSize = {1 + static_cast<int32_t>(rng() % 32), 1 + static_cast<int32_t>(rng() % 8)};
+    Destination dst(call.dstSize.width, call.dstSize.height, static_cast<int32_t>(rng() % 5));
+    ASSERT_EQ(RunSuper(rows(), img, call, dst), StatusOk);
+    Derived d;
+    const auto expected = Model(img, call, UsesFloatSums(GetParam()), &d);
+    ExpectDestination(dst, expected, d.dstW, d.dstH, 0xA5, "whole and quarter footprints");
+    if (HasFatalFailure()) {
+      ADD_FAILURE() << "iteration " << iteration << ": image " << w << " x " << h << ", ROI ("
+                    << call.roi.x << ", " << call.roi.y << ", " << call.roi.width << ", "
+                    << call.roi.height << "), factors " << call.xFactor << ", " << call.yFactor;
+      return;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Classes, SuperClassTest, ::testing::ValuesIn(tzm_test::AllClasses()),
                          tzm_test::ClassParamName());
 

@@ -39,6 +39,10 @@ static inline float NarrowToFloat(double value) {
 
 static inline __m128 ByteToFloat(uint8_t value) { return _mm_set_ss(static_cast<float>(value)); }
 
+static inline void CubicHorizontalRemainder(const uint8_t* srcRow, int32_t begin, int32_t dstWidth,
+                                            const ResizeOffset* colOffsets, const float* xWeights,
+                                            float* out);
+
 // Horizontal pass: pixels 0..m-1 (m = dstWidth rounded down to a multiple of
 // four) in the vector part, one channel sweep at a time; the rest in the
 // scalar remainder.
@@ -83,14 +87,21 @@ static inline void CubicHorizontalSingle(const uint8_t* srcRow, int32_t dstWidth
     }
   }
 
-  // Remainder: scalar single-precision operations (the _ss forms, so that
-  // every step is rounded to float whatever unit does scalar arithmetic).
+  CubicHorizontalRemainder(srcRow, m, dstWidth, colOffsets, xWeights, out);
+}
+
+// Horizontal scalar remainder of pixels begin..dstWidth-1: scalar single-
+// precision operations (the _ss forms, so that every step is rounded to float
+// whatever unit does scalar arithmetic).
+static inline void CubicHorizontalRemainder(const uint8_t* srcRow, int32_t begin, int32_t dstWidth,
+                                            const ResizeOffset* colOffsets, const float* xWeights,
+                                            float* out) {
   const __m128 oneS = _mm_set_ss(1.0f);
   const __m128 minusOneS = _mm_set_ss(-1.0f);
   const __m128 halfS = _mm_set_ss(0.5f);
   const __m128 twoS = _mm_set_ss(2.0f);
   const __m128 thirdS = _mm_set_ss(kThird);
-  for (int32_t x = m; x < dstWidth; ++x) {
+  for (int32_t x = begin; x < dstWidth; ++x) {
     const __m128 t = _mm_load_ss(xWeights + x);
     const __m128 c1 = _mm_add_ss(oneS, t);
     const __m128 c2 = _mm_mul_ss(_mm_mul_ss(t, c1), halfS);

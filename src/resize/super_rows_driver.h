@@ -14,7 +14,11 @@
 //   AddRowWeightedF32(acc, row, weight, samples) acc := float(p x weight + acc)
 //   PixelSum                                     the running sums of one pixel
 //   SumZero(sum), SumAddColumn(sum, column), SumAddColumnWeighted(sum, column, weight),
-//   SumStore(sum, out[3])
+//   SumStore(sum, out[3]), StorePixel(sum, area, pixel[3])  a pixel's output bytes
+//   HorizontalU32(call, acc, dstRow, dstWidth)    mode-0 horizontal pass and output
+//   HorizontalFractional(call, acc, dstRow, dw, steps)  modes 2 and 3
+//   WholeCall(call, mode, dst, dstStep, dw, dh)   true if the class produced the
+//                                                 whole destination itself
 //
 // Footprints that reach past the ROI (a ROI narrower or shorter than one
 // footprint, or the 1e-7 tolerance of the destination size) never read past
@@ -49,6 +53,16 @@ constexpr double kSuperThreshold = 1e-7;
 // floor(value) as an integer. ResizeSuper keeps footprints within 2^24
 // units; the saturating conversion keeps anything else defined.
 static inline int32_t SuperFloor(double value) { return TruncToInt32(floor(value)); }
+
+// floor(value) as a double, the same value as the runtime library's floor:
+// within the 32-bit range through a truncating conversion (no library call
+// per pixel), elsewhere the library. The argument is never -0.0 here (it is
+// a positive footprint or a sum with the positive threshold).
+static inline double SuperFloorDouble(double value) {
+  if (!(value > -2147483648.0 && value < 2147483648.0)) return floor(value);
+  const double t = static_cast<double>(static_cast<int32_t>(value));
+  return t > value ? t - 1.0 : t;
+}
 
 // The real part of a run of `count` units starting at `first`: how many lie
 // before `limit`. The rest (count minus that) lie at or beyond it.
@@ -96,41 +110,6 @@ static inline void SuperAddRowWeightedF32Scalar(float* acc, const uint8_t* row, 
   }
 }
 
-// The scalar class arithmetic: whole rows as above, one double running sum
-// per channel rounded to float once per pixel. In an unnamed namespace, so
-// that each class file has its own copy.
-namespace {
-struct SuperScalarOps {
-  static void AddRowsU32(uint32_t* acc, const uint8_t* row, intptr_t step, int32_t count,
-                         int32_t samples) {
-    SuperAddRowsU32Scalar(acc, row, step, count, samples);
-  }
-  static void AddRowsF32(float* acc, const uint8_t* row, intptr_t step, int32_t count,
-                         int32_t samples) {
-    SuperAddRowsF32Scalar(acc, row, step, count, samples);
-  }
-  static void AddRowWeightedF32(float* acc, const uint8_t* row, double weight, int32_t samples) {
-    SuperAddRowWeightedF32Scalar(acc, row, weight, samples);
-  }
-
-  struct PixelSum {
-    double s[3];
-  };
-  static void SumZero(PixelSum& sum) { sum.s[0] = sum.s[1] = sum.s[2] = 0.0; }
-  static void SumAddColumn(PixelSum& sum, const float* column) {
-    for (int32_t ch = 0; ch < 3; ++ch) sum.s[ch] = sum.s[ch] + static_cast<double>(column[ch]);
-  }
-  static void SumAddColumnWeighted(PixelSum& sum, const float* column, double weight) {
-    for (int32_t ch = 0; ch < 3; ++ch) {
-      const double product = static_cast<double>(column[ch]) * weight;
-      sum.s[ch] = sum.s[ch] + product;
-    }
-  }
-  static void SumStore(const PixelSum& sum, float* out) {
-    for (int32_t ch = 0; ch < 3; ++ch) out[ch] = static_cast<float>(sum.s[ch]);
-  }
-};
-}  // namespace
 
 // ---- the per-call state and the row cursor
 
@@ -203,7 +182,7 @@ static void SuperVerticalPass(const SuperCall& c, int32_t superMode, void* acc, 
   }
   const double d = 1.0 - *j;
   const double x = c.sy - d;
-  const double n = floor(x + kSuperThreshold);
+  const double n = SuperFloorDouble(x + kSuperThreshold);
   const double jNext = x - n;
   const int32_t whole = TruncToInt32(n);
   if (d > kSuperThreshold) {
@@ -241,10 +220,11 @@ static inline uint8_t SuperOutputByte(double s, double area) {
 // Mode 0: integer sums of kx whole columns per pixel. The sum is kept in 64
 // bits; within 32 bits (every footprint of at most 2^32 / 255 pixels) it is
 // the same value as a 32-bit sum.
+// Pixels begin..dstWidth-1.
 static inline void SuperHorizontalU32(const SuperCall& c, const uint32_t* acc, uint8_t* dstRow,
-                                      int32_t dstWidth) {
+                                      int32_t begin, int32_t dstWidth) {
   const uint32_t* last = acc + 3 * static_cast<intptr_t>(c.accColumns - 1);
-  for (int32_t m = 0; m < dstWidth; ++m) {
+  for (int32_t m = begin; m < dstWidth; ++m) {
     const int64_t first = static_cast<int64_t>(m) * c.kx;
     const int64_t inside = SuperInside(first, c.kx, c.accColumns);
     const uint64_t missing = static_cast<uint64_t>(c.kx - inside);
@@ -285,13 +265,19 @@ static void SuperAddColumnWeighted(const SuperCall& c, const float* acc,
   Ops::SumAddColumnWeighted(sum, acc + 3 * static_cast<intptr_t>(col), weight);
 }
 
+// A pixel's float sums through the scalar output conversion.
 template <class Ops>
-static void SuperStorePixel(const SuperCall& c, const typename Ops::PixelSum& sum, uint8_t* pixel) {
+static void SuperStorePixelScalar(const typename Ops::PixelSum& sum, double area, uint8_t* pixel) {
   float out[kSuperChannels];
   Ops::SumStore(sum, out);
   for (int32_t ch = 0; ch < kSuperChannels; ++ch) {
-    pixel[ch] = SuperOutputByte(static_cast<double>(out[ch]), c.area);
+    pixel[ch] = SuperOutputByte(static_cast<double>(out[ch]), area);
   }
+}
+
+template <class Ops>
+static void SuperStorePixel(const SuperCall& c, const typename Ops::PixelSum& sum, uint8_t* pixel) {
+  Ops::StorePixel(sum, c.area, pixel);
 }
 
 // Mode 1: kx whole columns per pixel, float accumulators.
@@ -306,42 +292,197 @@ static void SuperHorizontalWhole(const SuperCall& c, const float* acc, uint8_t* 
   }
 }
 
-// Modes 2 and 3: fractional columns; q and k carry the column under the
+// The columns of one pixel m >= 1 in modes 2 and 3: an optional leading
+// column with its weight, a run of whole columns, an optional trailing
+// column with its weight. The same for every destination row.
+struct SuperColumnStep {
+  double leadWeight, trailWeight;
+  // The weights as floats where they are powers of two (see
+  // SuperPowerOfTwoScale), otherwise 0.
+  float leadScale, trailScale;
+  int32_t lead;   // -1: none
+  int32_t first;  // first whole column
+  int32_t count;  // whole columns
+  int32_t trail;  // -1: none
+  // Kinds of the leading and trailing terms: 0 none, 1 weight 1.0, 2 a
+  // power-of-two weight, 3 any other weight; lead kind + 4 x trail kind, plus
+  // kSuperStepInside when every column read lies at least two before the
+  // end of the accumulated width (whole four-float loads of a column).
+  int32_t kinds;
+};
+
+constexpr int32_t kSuperStepInside = 16;
+
+static inline int32_t SuperWeightKind(float scale) {
+  return scale == 1.0f ? 1 : scale != 0.0f ? 2 : 3;
+}
+
+// `weight` as a float if it is a power of two between 2^-60 and 2^60,
+// otherwise 0. For such a weight w and floats x and a, x times w is exact in
+// float as in double, and the double sum of two floats rounded to float is
+// their single-precision sum (a double has more than twice the float
+// precision plus two bits, so the double rounding is harmless): float(x w +
+// a) formed in double equals x w + a formed in single precision.
+static inline float SuperPowerOfTwoScale(double weight) {
+  uint64_t bits;
+  memcpy(&bits, &weight, sizeof bits);
+  const uint64_t exponent = bits >> 52;  // sign bit included: negatives fail
+  if ((bits & 0x000FFFFFFFFFFFFFull) != 0 || exponent < 1023 - 60 || exponent > 1023 + 60) {
+    return 0.0f;
+  }
+  return static_cast<float>(weight);
+}
+
+// The step of the next pixel; q and k carry the column under the
 // footprint's right edge and its weight from one pixel to the next.
+static inline void SuperNextColumnStep(const SuperCall& c, int64_t* q, double* k,
+                                       SuperColumnStep* step) {
+  const double d = 1.0 - *k;
+  const double x = c.sx - d;
+  const double n = SuperFloorDouble(x + kSuperThreshold);
+  const double kNext = x - n;
+  const int32_t whole = TruncToInt32(n);
+  const int64_t wholeCount = whole > 0 ? whole : 0;
+  step->lead = -1;
+  if (d > kSuperThreshold) {
+    step->lead = static_cast<int32_t>(*q);
+    step->leadWeight = d;
+    step->leadScale = SuperPowerOfTwoScale(d);
+    step->first = static_cast<int32_t>(*q + 1);
+    *q += wholeCount + 1;
+  } else {
+    // The leftover sliver is skipped; column q counts whole.
+    step->first = static_cast<int32_t>(*q);
+    *q += wholeCount;
+  }
+  step->count = static_cast<int32_t>(wholeCount);
+  // Past the accumulated width every column reads as the last one; q is
+  // kept there so that it cannot grow without bound.
+  if (*q > c.accColumns) *q = c.accColumns;
+  *k = kNext;
+  step->trail = -1;
+  if (*k > kSuperThreshold) {
+    step->trail = static_cast<int32_t>(*q);
+    step->trailWeight = *k;
+    step->trailScale = SuperPowerOfTwoScale(*k);
+  }
+}
+
+// The steps of pixels 1..dstWidth-1 into steps[1..], once per call.
+static inline void SuperColumnSchedule(const SuperCall& c, int32_t dstWidth,
+                                       SuperColumnStep* steps) {
+  double k = c.k0;
+  int64_t q = c.kx;
+  for (int32_t m = 1; m < dstWidth; ++m) {
+    SuperColumnStep& st = steps[m];
+    SuperNextColumnStep(c, &q, &k, &st);
+    const int32_t safe = c.accColumns - 2;
+    const int32_t lastWhole = st.count > 0 ? st.first + st.count - 1 : -1;
+    const bool inside = st.lead <= safe && st.trail <= safe && lastWhole <= safe && st.first >= 0;
+    st.kinds = (st.lead >= 0 ? SuperWeightKind(st.leadScale) : 0) +
+               4 * (st.trail >= 0 ? SuperWeightKind(st.trailScale) : 0) +
+               (inside ? kSuperStepInside : 0);
+  }
+}
+
+// Modes 2 and 3: fractional columns. With `steps` the columns of every pixel
+// come from the schedule made once per call, otherwise they are worked out
+// pixel by pixel (the same values).
+// Pixel 0 of modes 2 and 3: columns 0..kx-1 whole and column kx with K0.
 template <class Ops>
-static void SuperHorizontalFractional(const SuperCall& c, const float* acc, uint8_t* dstRow,
-                                      int32_t dstWidth) {
+static void SuperFractionalFirstPixel(const SuperCall& c, const float* acc, uint8_t* dstRow) {
   typename Ops::PixelSum sum;
   Ops::SumZero(sum);
   SuperAddWholeColumns<Ops>(c, acc, sum, 0, c.kx);
   SuperAddColumnWeighted<Ops>(c, acc, sum, c.kx, c.k0);
   SuperStorePixel<Ops>(c, sum, dstRow);
+}
+
+// A pixel m >= 1 of modes 2 and 3 from its step.
+template <class Ops>
+static void SuperFractionalPixel(const SuperCall& c, const float* acc, const SuperColumnStep& st,
+                                 uint8_t* pixel) {
+  typename Ops::PixelSum sum;
+  Ops::SumZero(sum);
+  if (st.lead >= 0) SuperAddColumnWeighted<Ops>(c, acc, sum, st.lead, st.leadWeight);
+  SuperAddWholeColumns<Ops>(c, acc, sum, st.first, st.count);
+  if (st.trail >= 0) SuperAddColumnWeighted<Ops>(c, acc, sum, st.trail, st.trailWeight);
+  SuperStorePixel<Ops>(c, sum, pixel);
+}
+
+template <class Ops>
+static void SuperHorizontalFractional(const SuperCall& c, const float* acc, uint8_t* dstRow,
+                                      int32_t dstWidth, const SuperColumnStep* steps) {
+  SuperFractionalFirstPixel<Ops>(c, acc, dstRow);
   double k = c.k0;
   int64_t q = c.kx;
+  SuperColumnStep local;
   for (int32_t m = 1; m < dstWidth; ++m) {
-    const double d = 1.0 - k;
-    const double x = c.sx - d;
-    const double n = floor(x + kSuperThreshold);
-    const double kNext = x - n;
-    const int32_t whole = TruncToInt32(n);
-    const int64_t wholeCount = whole > 0 ? whole : 0;
-    Ops::SumZero(sum);
-    if (d > kSuperThreshold) {
-      SuperAddColumnWeighted<Ops>(c, acc, sum, q, d);
-      SuperAddWholeColumns<Ops>(c, acc, sum, q + 1, wholeCount);
-      q += wholeCount + 1;
-    } else {
-      // The leftover sliver is skipped; column q counts whole.
-      SuperAddWholeColumns<Ops>(c, acc, sum, q, wholeCount);
-      q += wholeCount;
-    }
-    // Past the accumulated width every column reads as the last one; q is
-    // kept there so that it cannot grow without bound.
-    if (q > c.accColumns) q = c.accColumns;
-    k = kNext;
-    if (k > kSuperThreshold) SuperAddColumnWeighted<Ops>(c, acc, sum, q, k);
-    SuperStorePixel<Ops>(c, sum, dstRow + 3 * static_cast<intptr_t>(m));
+    const SuperColumnStep* st = steps != nullptr ? &steps[m] : &local;
+    if (steps == nullptr) SuperNextColumnStep(c, &q, &k, &local);
+    SuperFractionalPixel<Ops>(c, acc, *st, dstRow + 3 * static_cast<intptr_t>(m));
   }
+}
+
+// The scalar class arithmetic: whole rows as above, one double running sum
+// per channel rounded to float once per pixel. In an unnamed namespace, so
+// that each class file has its own copy.
+namespace {
+struct SuperScalarOps {
+  static void AddRowsU32(uint32_t* acc, const uint8_t* row, intptr_t step, int32_t count,
+                         int32_t samples) {
+    SuperAddRowsU32Scalar(acc, row, step, count, samples);
+  }
+  static void AddRowsF32(float* acc, const uint8_t* row, intptr_t step, int32_t count,
+                         int32_t samples) {
+    SuperAddRowsF32Scalar(acc, row, step, count, samples);
+  }
+  static void AddRowWeightedF32(float* acc, const uint8_t* row, double weight, int32_t samples) {
+    SuperAddRowWeightedF32Scalar(acc, row, weight, samples);
+  }
+
+  struct PixelSum {
+    double s[3];
+  };
+  static void SumZero(PixelSum& sum) { sum.s[0] = sum.s[1] = sum.s[2] = 0.0; }
+  static void SumAddColumn(PixelSum& sum, const float* column) {
+    for (int32_t ch = 0; ch < 3; ++ch) sum.s[ch] = sum.s[ch] + static_cast<double>(column[ch]);
+  }
+  static void SumAddColumnWeighted(PixelSum& sum, const float* column, double weight) {
+    for (int32_t ch = 0; ch < 3; ++ch) {
+      const double product = static_cast<double>(column[ch]) * weight;
+      sum.s[ch] = sum.s[ch] + product;
+    }
+  }
+  static void SumStore(const PixelSum& sum, float* out) {
+    for (int32_t ch = 0; ch < 3; ++ch) out[ch] = static_cast<float>(sum.s[ch]);
+  }
+  static void StorePixel(const PixelSum& sum, double area, uint8_t* pixel) {
+    SuperStorePixelScalar<SuperScalarOps>(sum, area, pixel);
+  }
+  static void HorizontalU32(const SuperCall& c, const uint32_t* acc, uint8_t* dstRow,
+                            int32_t dstWidth) {
+    SuperHorizontalU32(c, acc, dstRow, 0, dstWidth);
+  }
+  static void HorizontalFractional(const SuperCall& c, const float* acc, uint8_t* dstRow,
+                                   int32_t dstWidth, const SuperColumnStep* steps) {
+    SuperHorizontalFractional<SuperScalarOps>(c, acc, dstRow, dstWidth, steps);
+  }
+  static bool WholeCall(const SuperCall&, int32_t, uint8_t*, int32_t, int32_t, int32_t) {
+    return false;
+  }
+};
+}  // namespace
+
+// Whether a call is a halving in both directions that a class may form
+// directly from pairs of source rows: mode 0 with two whole columns and rows,
+// the area exactly 1/4 (so the output is (s + 2) >> 2 of the exact sum s),
+// and every footprint inside the ROI and the accumulated width.
+static inline bool SuperIsInsideHalving(const SuperCall& c, int32_t superMode, int32_t dstWidth,
+                                        int32_t dstHeight) {
+  return superMode == 0 && c.kx == 2 && c.ky == 2 && c.area == 0.25 &&
+         static_cast<int64_t>(dstHeight) * 2 <= c.srcRows &&
+         static_cast<int64_t>(dstWidth) * 2 <= c.accColumns;
 }
 
 // ---- the whole destination
@@ -354,7 +495,14 @@ static int32_t DriveSuperRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t
   // One accumulator per column and channel, 32-bit integers or floats; the
   // sample count must fit the 32-bit loop counters.
   if (accColumns <= 0 || accColumns > INT32_MAX / kSuperChannels) return 0;
-  void* acc = ScratchAlloc(kSuperChannels * accColumns, 4);
+  // With fractional columns the same block also holds the column schedule,
+  // behind the accumulators (8-byte aligned), when its size fits.
+  const int64_t accElements = static_cast<int64_t>(kSuperChannels) * accColumns;
+  const int64_t scheduleOffset = (accElements + 1) & ~static_cast<int64_t>(1);
+  const int64_t stepElements = static_cast<int64_t>(sizeof(SuperColumnStep) / 4);
+  const int64_t withSchedule = scheduleOffset + stepElements * dstWidth;
+  const bool schedule = superMode >= 2 && dstWidth > 1 && withSchedule <= INT32_MAX;
+  void* acc = ScratchAlloc(static_cast<int32_t>(schedule ? withSchedule : accElements), 4);
   if (acc == nullptr) return 0;
   SuperCall c;
   c.origin = srcRoiOrigin;
@@ -370,6 +518,17 @@ static int32_t DriveSuperRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t
   c.k0 = sx - static_cast<double>(c.kx);
   c.j0 = sy - static_cast<double>(c.ky);
   const size_t accBytes = static_cast<size_t>(accColumns) * kSuperChannels * 4;
+  SuperColumnStep* steps = nullptr;
+  if (schedule) {
+    steps = reinterpret_cast<SuperColumnStep*>(static_cast<uint32_t*>(acc) + scheduleOffset);
+    SuperColumnSchedule(c, dstWidth, steps);
+  }
+  // A class may produce some calls whole in a schedule of its own (same
+  // bytes); the accumulation row is still obtained first, as for any call.
+  if (Ops::WholeCall(c, superMode, dst, dstStep, dstWidth, dstHeight)) {
+    ScratchFree(acc);
+    return 1;
+  }
 
   int64_t cursor = 0;
   double j = 0.0;
@@ -380,11 +539,11 @@ static int32_t DriveSuperRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t
     if (cursor > srcRows) cursor = srcRows;
     uint8_t* dstRow = dst + static_cast<intptr_t>(i) * dstStep;
     if (superMode == 0) {
-      SuperHorizontalU32(c, static_cast<const uint32_t*>(acc), dstRow, dstWidth);
+      Ops::HorizontalU32(c, static_cast<const uint32_t*>(acc), dstRow, dstWidth);
     } else if (superMode == 1) {
       SuperHorizontalWhole<Ops>(c, static_cast<const float*>(acc), dstRow, dstWidth);
     } else {
-      SuperHorizontalFractional<Ops>(c, static_cast<const float*>(acc), dstRow, dstWidth);
+      Ops::HorizontalFractional(c, static_cast<const float*>(acc), dstRow, dstWidth, steps);
     }
   }
   ScratchFree(acc);

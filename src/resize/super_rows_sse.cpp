@@ -46,6 +46,28 @@ TZM_MMX_OUT_OF_LINE void AddRowsFloat(float* acc, const uint8_t* row, intptr_t s
   _mm_empty();  // the conversions used MMX registers
 }
 
+// acc[j] := float(row[j]) x scale + acc[j] for a power-of-two scale (the
+// same floats as the double-precision weighted addition, see
+// SuperPowerOfTwoScale).
+TZM_MMX_OUT_OF_LINE void AddRowScaledFloat(float* acc, const uint8_t* row, float scale,
+                                           int32_t samples) {
+  const __m128 w = _mm_set1_ps(scale);
+  int32_t j = 0;
+  for (; j + 8 <= samples; j += 8) {
+    __m64 bytes;
+    memcpy(&bytes, row + j, 8);
+    const __m128 lo = _mm_cvtpu8_ps(bytes);
+    const __m128 hi = _mm_cvtpu8_ps(_mm_srli_si64(bytes, 32));
+    _mm_store_ps(acc + j, _mm_add_ps(_mm_mul_ps(lo, w), _mm_load_ps(acc + j)));
+    _mm_store_ps(acc + j + 4, _mm_add_ps(_mm_mul_ps(hi, w), _mm_load_ps(acc + j + 4)));
+  }
+  for (; j < samples; ++j) {
+    const __m128 f = _mm_cvtsi32_ss(_mm_setzero_ps(), row[j]);
+    _mm_store_ss(acc + j, _mm_add_ss(_mm_mul_ss(f, w), _mm_load_ss(acc + j)));
+  }
+  _mm_empty();  // the conversions used MMX registers
+}
+
 struct SuperOps {
   static void AddRowsU32(uint32_t* acc, const uint8_t* row, intptr_t step, int32_t count,
                          int32_t samples) {
@@ -55,8 +77,17 @@ struct SuperOps {
                          int32_t samples) {
     AddRowsFloat(acc, row, step, count, samples);
   }
+  // A power-of-two weight (1.0 above all) in single precision, the same
+  // floats (SuperPowerOfTwoScale).
   static void AddRowWeightedF32(float* acc, const uint8_t* row, double weight, int32_t samples) {
-    SuperAddRowWeightedF32Scalar(acc, row, weight, samples);
+    const float scale = SuperPowerOfTwoScale(weight);
+    if (scale == 1.0f) {
+      AddRowsFloat(acc, row, 0, 1, samples);
+    } else if (scale != 0.0f) {
+      AddRowScaledFloat(acc, row, scale, samples);
+    } else {
+      SuperAddRowWeightedF32Scalar(acc, row, weight, samples);
+    }
   }
 
   using PixelSum = SuperFloatSum;
@@ -77,7 +108,69 @@ struct SuperOps {
                         static_cast<float>(p2 + static_cast<double>(a2)), 0.0f);
   }
   static void SumStore(const PixelSum& sum, float* out) { SuperFloatSumStore(sum, out); }
+  static void StorePixel(const PixelSum& sum, double area, uint8_t* pixel) {
+    SuperStorePixelScalar<SuperOps>(sum, area, pixel);
+  }
+  static void HorizontalU32(const SuperCall& c, const uint32_t* acc, uint8_t* dstRow,
+                            int32_t dstWidth) {
+    SuperHorizontalU32(c, acc, dstRow, 0, dstWidth);
+  }
+  static void HorizontalFractional(const SuperCall& c, const float* acc, uint8_t* dstRow,
+                                   int32_t dstWidth, const SuperColumnStep* steps);
+  static bool WholeCall(const SuperCall& c, int32_t superMode, uint8_t* dst, int32_t dstStep,
+                        int32_t dstWidth, int32_t dstHeight) {
+    if (!SuperIsInsideHalving(c, superMode, dstWidth, dstHeight)) return false;
+    SuperHalveMmx(c.origin, c.srcStep, dst, dstStep, dstWidth, dstHeight);
+    return true;
+  }
 };
+
+// Modes 2 and 3 with the column schedule: pixels whose columns lie inside
+// (kSuperStepInside) read each column as four floats (the fourth rides
+// along unused) and take power-of-two weights in single precision (the same
+// floats); the others through the shared per-pixel code.
+void SuperOps::HorizontalFractional(const SuperCall& c, const float* acc, uint8_t* dstRow,
+                                    int32_t dstWidth, const SuperColumnStep* steps) {
+  if (steps == nullptr) {
+    SuperHorizontalFractional<SuperOps>(c, acc, dstRow, dstWidth, nullptr);
+    return;
+  }
+  SuperFractionalFirstPixel<SuperOps>(c, acc, dstRow);
+  for (int32_t m = 1; m < dstWidth; ++m) {
+    const SuperColumnStep& st = steps[m];
+    uint8_t* pixel = dstRow + 3 * static_cast<intptr_t>(m);
+    if ((st.kinds & kSuperStepInside) == 0) {
+      SuperFractionalPixel<SuperOps>(c, acc, st, pixel);
+      continue;
+    }
+    PixelSum sum;
+    SumZero(sum);
+    const float* lead = acc + 3 * static_cast<intptr_t>(st.lead >= 0 ? st.lead : 0);
+    switch (st.kinds & 3) {
+      case 1:  // column x 1.0 + 0.0: the column's floats (never -0.0)
+        sum.a = _mm_loadu_ps(lead);
+        break;
+      case 2:
+        sum.a = _mm_mul_ps(_mm_loadu_ps(lead), _mm_set1_ps(st.leadScale));
+        break;
+      case 3:
+        SumAddColumnWeighted(sum, lead, st.leadWeight);
+        break;
+      default:
+        break;
+    }
+    const float* col = acc + 3 * static_cast<intptr_t>(st.first);
+    for (int32_t q = 0; q < st.count; ++q, col += 3) sum.a = _mm_add_ps(sum.a, _mm_loadu_ps(col));
+    const int32_t trailKind = (st.kinds >> 2) & 3;
+    const float* trail = acc + 3 * static_cast<intptr_t>(st.trail >= 0 ? st.trail : 0);
+    if (trailKind == 3) {
+      SumAddColumnWeighted(sum, trail, st.trailWeight);
+    } else if (trailKind != 0) {
+      sum.a = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(trail), _mm_set1_ps(st.trailScale)), sum.a);
+    }
+    StorePixel(sum, c.area, pixel);
+  }
+}
 
 }  // namespace
 

@@ -4,6 +4,12 @@
 // sums formed four pixels (twelve samples) at a time with 32-bit vector
 // additions. Identical to the SSE class in every mode and to the generic
 // class in mode 0.
+//
+// Where the same bytes follow by construction, cheaper schedules are used:
+// halving in both directions straight from pairs of source rows; rows and
+// columns weighted by a power of two in single precision; the fractional
+// columns of every pixel from the schedule made once per call, two pixels
+// per output conversion.
 #include <emmintrin.h>
 #include <string.h>
 
@@ -92,6 +98,34 @@ void AddRowsFloat(float* acc, const uint8_t* row, intptr_t step, int32_t count, 
   }
 }
 
+// acc := p x scale + acc in single precision, for a power-of-two scale.
+void AddRowScaledFloat(float* acc, const uint8_t* row, float scale, int32_t samples) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128 w = _mm_set1_ps(scale);
+  int32_t j = 0;
+  for (; j + 16 <= samples; j += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
+    const __m128i lo = _mm_unpacklo_epi8(bytes, zero);
+    const __m128i hi = _mm_unpackhi_epi8(bytes, zero);
+    const __m128 f0 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, zero));
+    const __m128 f1 = _mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, zero));
+    const __m128 f2 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero));
+    const __m128 f3 = _mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero));
+    _mm_store_ps(acc + j, _mm_add_ps(_mm_mul_ps(f0, w), _mm_load_ps(acc + j)));
+    _mm_store_ps(acc + j + 4, _mm_add_ps(_mm_mul_ps(f1, w), _mm_load_ps(acc + j + 4)));
+    _mm_store_ps(acc + j + 8, _mm_add_ps(_mm_mul_ps(f2, w), _mm_load_ps(acc + j + 8)));
+    _mm_store_ps(acc + j + 12, _mm_add_ps(_mm_mul_ps(f3, w), _mm_load_ps(acc + j + 12)));
+  }
+  for (; j + 4 <= samples; j += 4) {
+    const __m128 f = _mm_cvtepi32_ps(LoadFour(row + j));
+    _mm_store_ps(acc + j, _mm_add_ps(_mm_mul_ps(f, w), _mm_load_ps(acc + j)));
+  }
+  for (; j < samples; ++j) {
+    const __m128 f = _mm_cvtsi32_ss(_mm_setzero_ps(), row[j]);
+    _mm_store_ss(acc + j, _mm_add_ss(_mm_mul_ss(f, w), _mm_load_ss(acc + j)));
+  }
+}
+
 // acc := float(p x weight + acc), product and sum in double, two samples per
 // packed-double operation.
 void AddRowWeightedFloat(float* acc, const uint8_t* row, double weight, int32_t samples) {
@@ -109,6 +143,127 @@ void AddRowWeightedFloat(float* acc, const uint8_t* row, double weight, int32_t 
   SuperAddRowWeightedF32Scalar(acc + j, row + j, weight, samples - j);
 }
 
+// The output conversion of four double sums in two registers, as
+// SuperOutputByte does it: trunc(s x area + 0.5), at least 0 and at most
+// 255 (a NaN gives 255: minpd returns its second operand then). The four
+// bytes in the low 32 bits.
+static inline uint32_t OutputBytes(__m128d s01, __m128d s23, __m128d area) {
+  const __m128d half = _mm_set1_pd(0.5);
+  const __m128d top = _mm_set1_pd(255.0);
+  const __m128d zero = _mm_setzero_pd();
+  const __m128d r01 = _mm_max_pd(_mm_min_pd(_mm_add_pd(_mm_mul_pd(s01, area), half), top), zero);
+  const __m128d r23 = _mm_max_pd(_mm_min_pd(_mm_add_pd(_mm_mul_pd(s23, area), half), top), zero);
+  const __m128i v = _mm_unpacklo_epi64(_mm_cvttpd_epi32(r01), _mm_cvttpd_epi32(r23));
+  const __m128i w = _mm_packs_epi32(v, v);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+}
+
+static inline void StoreThree(uint8_t* pixel, uint32_t bytes) {
+  pixel[0] = static_cast<uint8_t>(bytes);
+  pixel[1] = static_cast<uint8_t>(bytes >> 8);
+  pixel[2] = static_cast<uint8_t>(bytes >> 16);
+}
+
+// Mode 0, pixels whose kx columns lie inside the accumulated width with one
+// more sample behind them (four-lane loads of the three sums of a column):
+// the column sums added in 32-bit lanes, converted in packed double. The
+// rest through the scalar code. Only when no sum can leave the int32 range
+// of the conversion.
+static void HorizontalInt(const SuperCall& c, const uint32_t* acc, uint8_t* dstRow,
+                          int32_t dstWidth) {
+  int32_t m = 0;
+  const int64_t maxSum = static_cast<int64_t>(255) * c.kx * c.ky;
+  if (c.kx >= 1 && maxSum <= INT32_MAX) {
+    const int64_t limit = (static_cast<int64_t>(c.accColumns) - 1) / c.kx;
+    const int32_t end = static_cast<int32_t>(limit < dstWidth ? limit : dstWidth);
+    const __m128d area = _mm_set1_pd(c.area);
+    const intptr_t stride = 3 * static_cast<intptr_t>(c.kx);
+    const uint32_t* col = acc;
+    for (; m < end; ++m, col += stride) {
+      __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(col));
+      for (int32_t q = 1; q < c.kx; ++q) {
+        s = _mm_add_epi32(s, _mm_loadu_si128(reinterpret_cast<const __m128i*>(col + 3 * q)));
+      }
+      const uint32_t bytes =
+          OutputBytes(_mm_cvtepi32_pd(s), _mm_cvtepi32_pd(_mm_srli_si128(s, 8)), area);
+      uint8_t* pixel = dstRow + 3 * static_cast<intptr_t>(m);
+      if (m + 1 < dstWidth) {
+        memcpy(pixel, &bytes, 4);  // the fourth byte is the next pixel's, written after
+      } else {
+        StoreThree(pixel, bytes);
+      }
+    }
+  }
+  SuperHorizontalU32(c, acc, dstRow, m, dstWidth);
+}
+
+// Halving in both directions (mode 0 with two whole columns and rows and
+// the area exactly 1/4) when every footprint lies inside the ROI and the
+// accumulated width. The sums are exact integers whatever the order of the
+// additions, and trunc(s x 0.25 + 0.5) is (s + 2) >> 2 (every step exact in
+// double), so each destination row is formed directly from its two source
+// rows, four pixels (24 source bytes per row) at a time: the same bytes as
+// the accumulation row.
+static bool HalveWholeCall(const SuperCall& c, uint8_t* dst, int32_t dstStep, int32_t dstWidth,
+                           int32_t dstHeight) {
+  if (!SuperIsInsideHalving(c, 0, dstWidth, dstHeight)) return false;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i two = _mm_set1_epi16(2);
+  // Byte masks of the output: pixel 0 in bytes 0..2, 1 in 3..5, 2 in 6..8,
+  // 3 in 9..11.
+  const __m128i keep0 = _mm_setr_epi8(-1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i keep1 = _mm_slli_si128(keep0, 3);
+  const __m128i keep2 = _mm_slli_si128(keep0, 6);
+  const __m128i keep3 = _mm_slli_si128(keep0, 9);
+  for (int32_t i = 0; i < dstHeight; ++i) {
+    const uint8_t* r0 = c.origin + static_cast<intptr_t>(2 * i) * c.srcStep;
+    const uint8_t* r1 = r0 + c.srcStep;
+    uint8_t* out = dst + static_cast<intptr_t>(i) * dstStep;
+    int32_t m = 0;
+    for (; m + 4 <= dstWidth; m += 4) {
+      const uint8_t* p0 = r0 + 6 * static_cast<intptr_t>(m);
+      const uint8_t* p1 = r1 + 6 * static_cast<intptr_t>(m);
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p0));
+      const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + 16));
+      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1));
+      const __m128i e = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1 + 16));
+      // Column sums of the two rows, samples 0..7, 8..15, 16..23.
+      const __m128i v0 = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(d, zero));
+      const __m128i v1 = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(d, zero));
+      const __m128i v2 = _mm_add_epi16(_mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(e, zero));
+      // w[k] = v[k] + v[k + 3]: the pixel pair sums at samples 0..2, 6..8,
+      // 12..14 and 18..20.
+      const __m128i w0 =
+          _mm_add_epi16(v0, _mm_or_si128(_mm_srli_si128(v0, 6), _mm_slli_si128(v1, 10)));
+      const __m128i w1 =
+          _mm_add_epi16(v1, _mm_or_si128(_mm_srli_si128(v1, 6), _mm_slli_si128(v2, 10)));
+      const __m128i w2 = _mm_add_epi16(v2, _mm_srli_si128(v2, 6));
+      const __m128i q01 = _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(w0, two), 2),
+                                           _mm_srli_epi16(_mm_add_epi16(w1, two), 2));
+      const __m128i q2 = _mm_srli_epi16(_mm_add_epi16(w2, two), 2);
+      const __m128i q22 = _mm_packus_epi16(q2, q2);
+      // Pixels at bytes 0..2, 6..8 and 12..14 of q01 and 2..4 of q22.
+      const __m128i px = _mm_or_si128(
+          _mm_or_si128(_mm_and_si128(q01, keep0), _mm_and_si128(_mm_srli_si128(q01, 3), keep1)),
+          _mm_or_si128(_mm_and_si128(_mm_srli_si128(q01, 6), keep2),
+                       _mm_and_si128(_mm_slli_si128(q22, 7), keep3)));
+      uint8_t* o = out + 3 * static_cast<intptr_t>(m);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(o), px);
+      const int32_t tail = _mm_cvtsi128_si32(_mm_srli_si128(px, 8));
+      memcpy(o + 8, &tail, 4);
+    }
+    for (; m < dstWidth; ++m) {
+      const uint8_t* p0 = r0 + 6 * static_cast<intptr_t>(m);
+      const uint8_t* p1 = r1 + 6 * static_cast<intptr_t>(m);
+      for (int32_t ch = 0; ch < 3; ++ch) {
+        const uint32_t sum = static_cast<uint32_t>(p0[ch]) + p0[ch + 3] + p1[ch] + p1[ch + 3];
+        out[3 * m + ch] = static_cast<uint8_t>((sum + 2) >> 2);
+      }
+    }
+  }
+  return true;
+}
+
 struct SuperOps {
   static void AddRowsU32(uint32_t* acc, const uint8_t* row, intptr_t step, int32_t count,
                          int32_t samples) {
@@ -118,8 +273,20 @@ struct SuperOps {
                          int32_t samples) {
     AddRowsFloat(acc, row, step, count, samples);
   }
+  // With the weight 1.0 the product is the sample itself and the double sum
+  // of a float and a byte is exact, so float(p x 1.0 + acc) is the
+  // single-precision sum: the whole-row addition gives the same floats.
+  // A power-of-two weight (1.0 above all) in single precision, the same
+  // floats (SuperPowerOfTwoScale).
   static void AddRowWeightedF32(float* acc, const uint8_t* row, double weight, int32_t samples) {
-    AddRowWeightedFloat(acc, row, weight, samples);
+    const float scale = SuperPowerOfTwoScale(weight);
+    if (scale == 1.0f) {
+      AddRowsFloat(acc, row, 0, 1, samples);
+    } else if (scale != 0.0f) {
+      AddRowScaledFloat(acc, row, scale, samples);
+    } else {
+      AddRowWeightedFloat(acc, row, weight, samples);
+    }
   }
 
   using PixelSum = SuperFloatSum;
@@ -138,7 +305,131 @@ struct SuperOps {
     sum.a = _mm_movelh_ps(_mm_cvtpd_ps(s01), _mm_cvtpd_ps(s23));
   }
   static void SumStore(const PixelSum& sum, float* out) { SuperFloatSumStore(sum, out); }
+  static void StorePixel(const PixelSum& sum, double area, uint8_t* pixel) {
+    const __m128d a = _mm_set1_pd(area);
+    const __m128d s23 = _mm_cvtps_pd(_mm_movehl_ps(sum.a, sum.a));
+    StoreThree(pixel, OutputBytes(_mm_cvtps_pd(sum.a), s23, a));
+  }
+  static void HorizontalU32(const SuperCall& c, const uint32_t* acc, uint8_t* dstRow,
+                            int32_t dstWidth) {
+    HorizontalInt(c, acc, dstRow, dstWidth);
+  }
+  static void HorizontalFractional(const SuperCall& c, const float* acc, uint8_t* dstRow,
+                                   int32_t dstWidth, const SuperColumnStep* steps);
+  static bool WholeCall(const SuperCall& c, int32_t superMode, uint8_t* dst, int32_t dstStep,
+                        int32_t dstWidth, int32_t dstHeight) {
+    return superMode == 0 && HalveWholeCall(c, dst, dstStep, dstWidth, dstHeight);
+  }
 };
+
+// a := float(column x weight + a) for the three channels (lane 3 follows
+// along and is never stored), product and sum in double.
+static inline __m128 AddWeighted(__m128 a, __m128 column, __m128d weight) {
+  const __m128d s01 = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(column), weight), _mm_cvtps_pd(a));
+  const __m128d s23 = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(column, column)), weight),
+                                 _mm_cvtps_pd(_mm_movehl_ps(a, a)));
+  return _mm_movelh_ps(_mm_cvtpd_ps(s01), _mm_cvtpd_ps(s23));
+}
+
+// The float sums of one pixel (lanes 0..2; lane 3 rides along unused) with
+// the operations of SuperOps, power-of-two weights in single precision (the
+// same floats). Every column it reads lies at least two before the end of
+// the accumulated width.
+static inline __m128 PixelSums(const float* acc, const SuperColumnStep& st) {
+  __m128 a;
+  switch (st.kinds & 3) {
+    case 1:  // column x 1.0 + 0.0: the column's floats (never -0.0)
+      a = _mm_loadu_ps(acc + 3 * static_cast<intptr_t>(st.lead));
+      break;
+    case 2:
+      a = _mm_mul_ps(_mm_loadu_ps(acc + 3 * static_cast<intptr_t>(st.lead)),
+                     _mm_set1_ps(st.leadScale));
+      break;
+    case 3:
+      a = AddWeighted(_mm_setzero_ps(), _mm_loadu_ps(acc + 3 * static_cast<intptr_t>(st.lead)),
+                      _mm_set1_pd(st.leadWeight));
+      break;
+    default:
+      a = _mm_setzero_ps();
+      break;
+  }
+  const float* col = acc + 3 * static_cast<intptr_t>(st.first);
+  for (int32_t q = 0; q < st.count; ++q, col += 3) a = _mm_add_ps(a, _mm_loadu_ps(col));
+  const int32_t trailKind = (st.kinds >> 2) & 3;
+  if (trailKind != 0) {
+    const __m128 column = _mm_loadu_ps(acc + 3 * static_cast<intptr_t>(st.trail));
+    if (trailKind == 3) {
+      a = AddWeighted(a, column, _mm_set1_pd(st.trailWeight));
+    } else {
+      a = _mm_add_ps(_mm_mul_ps(column, _mm_set1_ps(st.trailScale)), a);
+    }
+  }
+  return a;
+}
+
+// The output conversion of two pixels' sums (lanes 0..2 of a and b) in
+// three packed-double registers; the six bytes in the low 48 bits.
+static inline uint64_t OutputTwoPixels(__m128 a, __m128 b, __m128d area) {
+  const __m128d half = _mm_set1_pd(0.5);
+  const __m128d top = _mm_set1_pd(255.0);
+  const __m128 mid = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 3, 2));  // a2 a3 b0 b1
+  const __m128d s0 = _mm_cvtps_pd(a);                                     // a0 a1
+  const __m128d s1 = _mm_cvtps_pd(_mm_shuffle_ps(mid, mid, _MM_SHUFFLE(3, 3, 2, 0)));  // a2 b0
+  const __m128d s2 = _mm_cvtps_pd(_mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 3, 2, 1)));      // b1 b2
+  // The sums are never negative, so s x area + 0.5 is at least 0.5 and only
+  // the upper clamp is needed (values just above 255 would saturate in the
+  // packs anyway; the clamp also covers anything beyond the int32 range).
+  const __m128d r0 = _mm_min_pd(_mm_add_pd(_mm_mul_pd(s0, area), half), top);
+  const __m128d r1 = _mm_min_pd(_mm_add_pd(_mm_mul_pd(s1, area), half), top);
+  const __m128d r2 = _mm_min_pd(_mm_add_pd(_mm_mul_pd(s2, area), half), top);
+  const __m128i v = _mm_unpacklo_epi64(_mm_cvttpd_epi32(r0), _mm_cvttpd_epi32(r1));
+  const __m128i w = _mm_packs_epi32(v, _mm_cvttpd_epi32(r2));
+  uint64_t bytes;
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&bytes), _mm_packus_epi16(w, w));
+  return bytes;
+}
+
+// Modes 2 and 3 with the column schedule: pixels whose columns lie inside
+// (kSuperStepInside) are worked out here, two at a time where both are; the
+// others (and pixel 0) through the shared per-pixel code.
+void SuperOps::HorizontalFractional(const SuperCall& c, const float* acc, uint8_t* dstRow,
+                                    int32_t dstWidth, const SuperColumnStep* steps) {
+  if (steps == nullptr) {
+    SuperHorizontalFractional<SuperOps>(c, acc, dstRow, dstWidth, nullptr);
+    return;
+  }
+  SuperFractionalFirstPixel<SuperOps>(c, acc, dstRow);
+  const __m128d area = _mm_set1_pd(c.area);
+  int32_t m = 1;
+  while (m < dstWidth) {
+    uint8_t* pixel = dstRow + 3 * static_cast<intptr_t>(m);
+    const SuperColumnStep& st = steps[m];
+    if ((st.kinds & kSuperStepInside) == 0) {
+      SuperFractionalPixel<SuperOps>(c, acc, st, pixel);
+      m += 1;
+      continue;
+    }
+    if (m + 1 < dstWidth && (steps[m + 1].kinds & kSuperStepInside) != 0) {
+      const uint64_t bytes =
+          OutputTwoPixels(PixelSums(acc, st), PixelSums(acc, steps[m + 1]), area);
+      if (m + 2 < dstWidth) {
+        memcpy(pixel, &bytes, 8);  // bytes 6 and 7 are the next pixel's, written after
+      } else {
+        memcpy(pixel, &bytes, 6);
+      }
+      m += 2;
+      continue;
+    }
+    const __m128 a = PixelSums(acc, st);
+    const uint32_t bytes = OutputBytes(_mm_cvtps_pd(a), _mm_cvtps_pd(_mm_movehl_ps(a, a)), area);
+    if (m + 1 < dstWidth) {
+      memcpy(pixel, &bytes, 4);  // the fourth byte is the next pixel's, written after
+    } else {
+      StoreThree(pixel, bytes);
+    }
+    m += 1;
+  }
+}
 
 }  // namespace
 
