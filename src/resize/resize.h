@@ -21,7 +21,12 @@ int32_t ResizeScaledLength(int32_t n, double factor, int32_t requested);
 
 // Truncation toward zero of a double to int32, saturating outside the int32
 // range (NaN gives 0), so that out-of-range positions are never undefined.
-int32_t TruncToInt32(double value);
+// Internal linkage: inlined into each class's loops, built with its flags.
+static inline int32_t TruncToInt32(double value) {
+  if (!(value > -2147483649.0)) return value != value ? 0 : INT32_MIN;
+  if (!(value < 2147483648.0)) return INT32_MAX;
+  return static_cast<int32_t>(value);
+}
 
 // The geometry every resize path shares, after validation.
 struct ResizeGeometry {

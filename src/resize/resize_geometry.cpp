@@ -5,12 +5,6 @@
 
 namespace tzm {
 
-int32_t TruncToInt32(double value) {
-  if (!(value > -2147483649.0)) return value != value ? 0 : INT32_MIN;
-  if (!(value < 2147483648.0)) return INT32_MAX;
-  return static_cast<int32_t>(value);
-}
-
 int32_t ResizeScaledLength(int32_t n, double factor, int32_t requested) {
   const double scaled = static_cast<double>(n) * factor;
   const int32_t t = TruncToInt32(scaled + 1e-7);
