@@ -43,51 +43,45 @@ static inline void CubicHorizontalRemainder(const uint8_t* srcRow, int32_t begin
                                             const ResizeOffset* colOffsets, const float* xWeights,
                                             float* out);
 
-// Horizontal pass: pixels 0..m-1 (m = dstWidth rounded down to a multiple of
-// four) in the vector part, one channel sweep at a time; the rest in the
-// scalar remainder.
-static inline void CubicHorizontalSingle(const uint8_t* srcRow, int32_t dstWidth,
-                                         const ResizeOffset* colOffsets, const float* xWeights,
-                                         float* out) {
-  const int32_t m = dstWidth - dstWidth % 4;
+// One channel of the horizontal vector part, four pixels in the lanes, every
+// operation in single precision.
+static inline __m128 CubicLane(__m128 c1, __m128 c2, __m128 c3, __m128 p0, __m128 p1, __m128 p2,
+                               __m128 p3) {
+  const __m128 d1 = _mm_sub_ps(p1, p0);
+  const __m128 d2 = _mm_sub_ps(_mm_sub_ps(p2, p1), d1);
+  const __m128 d3 = _mm_add_ps(_mm_sub_ps(_mm_sub_ps(p3, p2), p2), _mm_sub_ps(p1, d2));
+  return _mm_add_ps(_mm_add_ps(p0, _mm_mul_ps(c1, d1)),
+                    _mm_add_ps(_mm_mul_ps(c2, d2), _mm_mul_ps(c3, d3)));
+}
+
+// Pixels x..x+3 of the horizontal vector part from their taps as floats,
+// f[3 tap + c] holding channel c of tap -1..2 with one pixel per lane: the
+// coefficients from the four xWeights, the three channels, and the results
+// interleaved back into pixel order for three aligned stores.
+static inline void CubicHorizontalFour(const __m128 f[12], const float* xWeights, int32_t x,
+                                       float* out) {
   const __m128 one = _mm_set1_ps(1.0f);
-  const __m128 half = _mm_set1_ps(0.5f);
-  const __m128 thirdDown = _mm_set1_ps(kThirdDown);
-  for (int32_t c = 0; c < 3; ++c) {
-    const uint8_t* s = srcRow + c;
-    for (int32_t x = 0; x < m; x += 4) {
-      const ResizeOffset o0 = colOffsets[x];
-      const ResizeOffset o1 = colOffsets[x + 1];
-      const ResizeOffset o2 = colOffsets[x + 2];
-      const ResizeOffset o3 = colOffsets[x + 3];
-      // xWeights is 32-byte aligned scratch and x a multiple of four.
-      const __m128 t = _mm_load_ps(xWeights + x);
-      const __m128 p0 = _mm_setr_ps(s[o0 - 3], s[o1 - 3], s[o2 - 3], s[o3 - 3]);
-      const __m128 p1 = _mm_setr_ps(s[o0], s[o1], s[o2], s[o3]);
-      const __m128 p2 = _mm_setr_ps(s[o0 + 3], s[o1 + 3], s[o2 + 3], s[o3 + 3]);
-      const __m128 p3 = _mm_setr_ps(s[o0 + 6], s[o1 + 6], s[o2 + 6], s[o3 + 6]);
+  // xWeights is 32-byte aligned scratch and x a multiple of four.
+  const __m128 t = _mm_load_ps(xWeights + x);
+  const __m128 c1 = _mm_add_ps(t, one);
+  const __m128 c2 = _mm_mul_ps(_mm_mul_ps(t, _mm_set1_ps(0.5f)), c1);
+  const __m128 c3 = _mm_mul_ps(_mm_sub_ps(t, one), _mm_mul_ps(c2, _mm_set1_ps(kThirdDown)));
 
-      const __m128 c1 = _mm_add_ps(t, one);
-      const __m128 c2 = _mm_mul_ps(_mm_mul_ps(t, half), c1);
-      const __m128 c3 = _mm_mul_ps(_mm_sub_ps(t, one), _mm_mul_ps(c2, thirdDown));
+  const __m128 v0 = CubicLane(c1, c2, c3, f[0], f[3], f[6], f[9]);
+  const __m128 v1 = CubicLane(c1, c2, c3, f[1], f[4], f[7], f[10]);
+  const __m128 v2 = CubicLane(c1, c2, c3, f[2], f[5], f[8], f[11]);
 
-      const __m128 d1 = _mm_sub_ps(p1, p0);
-      const __m128 d2 = _mm_sub_ps(_mm_sub_ps(p2, p1), d1);
-      const __m128 d3 = _mm_add_ps(_mm_sub_ps(_mm_sub_ps(p3, p2), p2), _mm_sub_ps(p1, d2));
-
-      const __m128 value = _mm_add_ps(_mm_add_ps(p0, _mm_mul_ps(c1, d1)),
-                                      _mm_add_ps(_mm_mul_ps(c2, d2), _mm_mul_ps(c3, d3)));
-      alignas(16) float lanes[4];
-      _mm_store_ps(lanes, value);
-      float* o = out + 3 * static_cast<intptr_t>(x) + c;
-      o[0] = lanes[0];
-      o[3] = lanes[1];
-      o[6] = lanes[2];
-      o[9] = lanes[3];
-    }
-  }
-
-  CubicHorizontalRemainder(srcRow, m, dstWidth, colOffsets, xWeights, out);
+  // (v0, v1, v2) per pixel into x0c0 x0c1 x0c2 x1c0 | x1c1 x1c2 x2c0 x2c1 |
+  // x2c2 x3c0 x3c1 x3c2.
+  const __m128 t0 = _mm_unpacklo_ps(v0, v1);                        // a0 b0 a1 b1
+  const __m128 t1 = _mm_unpackhi_ps(v0, v1);                        // a2 b2 a3 b3
+  const __m128 u = _mm_shuffle_ps(v2, t0, _MM_SHUFFLE(2, 2, 0, 0));  // c0 c0 a1 a1
+  const __m128 v = _mm_shuffle_ps(v1, v2, _MM_SHUFFLE(1, 1, 1, 1));  // b1 b1 c1 c1
+  const __m128 w = _mm_shuffle_ps(v2, t1, _MM_SHUFFLE(3, 2, 3, 2));  // c2 c3 a3 b3
+  float* o = out + 3 * static_cast<intptr_t>(x);  // 16-byte aligned
+  _mm_store_ps(o, _mm_shuffle_ps(t0, u, _MM_SHUFFLE(2, 0, 1, 0)));
+  _mm_store_ps(o + 4, _mm_shuffle_ps(v, t1, _MM_SHUFFLE(1, 0, 2, 0)));
+  _mm_store_ps(o + 8, _mm_shuffle_ps(w, w, _MM_SHUFFLE(1, 3, 2, 0)));
 }
 
 // Horizontal scalar remainder of pixels begin..dstWidth-1: scalar single-

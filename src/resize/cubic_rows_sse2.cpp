@@ -34,16 +34,6 @@ static inline void WidenToFloats(__m128i bytes, __m128* f) {
   f[3] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero));
 }
 
-// One channel of the vector part: the shared single-precision formula.
-static inline __m128 CubicLane(__m128 c1, __m128 c2, __m128 c3, __m128 p0, __m128 p1, __m128 p2,
-                               __m128 p3) {
-  const __m128 d1 = _mm_sub_ps(p1, p0);
-  const __m128 d2 = _mm_sub_ps(_mm_sub_ps(p2, p1), d1);
-  const __m128 d3 = _mm_add_ps(_mm_sub_ps(_mm_sub_ps(p3, p2), p2), _mm_sub_ps(p1, d2));
-  return _mm_add_ps(_mm_add_ps(p0, _mm_mul_ps(c1, d1)),
-                    _mm_add_ps(_mm_mul_ps(c2, d2), _mm_mul_ps(c3, d3)));
-}
-
 }  // namespace
 
 // The vector part takes four pixels per step with all three channels at
@@ -55,9 +45,6 @@ static inline __m128 CubicLane(__m128 c1, __m128 c2, __m128 c3, __m128 p0, __m12
 void CubicHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, int32_t /*nChannels*/,
                          const ResizeOffset* colOffsets, const float* xWeights, float* out) {
   const int32_t m = dstWidth - dstWidth % 4;
-  const __m128 one = _mm_set1_ps(1.0f);
-  const __m128 half = _mm_set1_ps(0.5f);
-  const __m128 thirdDown = _mm_set1_ps(cubic_single::kThirdDown);
   const uint8_t* base = srcRow - 3;
   for (int32_t x = 0; x < m; x += 4) {
     const __m128i x0 = LoadTaps(base + colOffsets[x]);
@@ -74,27 +61,7 @@ void CubicHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, int32_t /*nCha
     WidenToFloats(_mm_unpackhi_epi16(a01, a23), f + 4);
     WidenToFloats(_mm_unpacklo_epi16(b01, b23), f + 8);
 
-    // xWeights is 32-byte aligned scratch and x a multiple of four.
-    const __m128 t = _mm_load_ps(xWeights + x);
-    const __m128 c1 = _mm_add_ps(t, one);
-    const __m128 c2 = _mm_mul_ps(_mm_mul_ps(t, half), c1);
-    const __m128 c3 = _mm_mul_ps(_mm_sub_ps(t, one), _mm_mul_ps(c2, thirdDown));
-
-    const __m128 v0 = CubicLane(c1, c2, c3, f[0], f[3], f[6], f[9]);
-    const __m128 v1 = CubicLane(c1, c2, c3, f[1], f[4], f[7], f[10]);
-    const __m128 v2 = CubicLane(c1, c2, c3, f[2], f[5], f[8], f[11]);
-
-    // (v0, v1, v2) per pixel into x0c0 x0c1 x0c2 x1c0 | x1c1 x1c2 x2c0 x2c1 |
-    // x2c2 x3c0 x3c1 x3c2.
-    const __m128 t0 = _mm_unpacklo_ps(v0, v1);                        // a0 b0 a1 b1
-    const __m128 t1 = _mm_unpackhi_ps(v0, v1);                        // a2 b2 a3 b3
-    const __m128 u = _mm_shuffle_ps(v2, t0, _MM_SHUFFLE(2, 2, 0, 0));  // c0 c0 a1 a1
-    const __m128 v = _mm_shuffle_ps(v1, v2, _MM_SHUFFLE(1, 1, 1, 1));  // b1 b1 c1 c1
-    const __m128 w = _mm_shuffle_ps(v2, t1, _MM_SHUFFLE(3, 2, 3, 2));  // c2 c3 a3 b3
-    float* o = out + 3 * static_cast<intptr_t>(x);  // 16-byte aligned
-    _mm_store_ps(o, _mm_shuffle_ps(t0, u, _MM_SHUFFLE(2, 0, 1, 0)));
-    _mm_store_ps(o + 4, _mm_shuffle_ps(v, t1, _MM_SHUFFLE(1, 0, 2, 0)));
-    _mm_store_ps(o + 8, _mm_shuffle_ps(w, w, _MM_SHUFFLE(1, 3, 2, 0)));
+    cubic_single::CubicHorizontalFour(f, xWeights, x, out);
   }
   cubic_single::CubicHorizontalRemainder(srcRow, m, dstWidth, colOffsets, xWeights, out);
 }
