@@ -78,19 +78,6 @@ static inline void ChromaTerms(const uint8_t* uRow, const uint8_t* vRow,
   t[2] = _mm_srai_epi16(_mm_mulhi_epi16(u16, k.ub), 1);
 }
 
-// sat(luma + t) for one channel of the left or right pixels of eight pairs,
-// clamped to 0..255 in 16-bit lanes (the same as an unsigned saturating pack).
-static inline __m128i Channel(__m128i luma, __m128i t) {
-  return _mm_min_epi16(_mm_max_epi16(_mm_adds_epi16(luma, t), _mm_setzero_si128()),
-                       _mm_set1_epi16(255));
-}
-
-// Two output bytes in one 16-bit lane: lo first, hi second (both 0..255). The
-// multiplication by 256 places hi without using the shift units.
-static inline __m128i TwoBytes(__m128i lo, __m128i hi) {
-  return _mm_or_si128(lo, _mm_mullo_epi16(hi, _mm_set1_epi16(256)));
-}
-
 // Interleaves the 16-bit lanes of three vectors a, b, c of eight lanes into
 // the 24 lanes a0 b0 c0 a1 b1 c1 ... a7 b7 c7 of out[0..2].
 //
@@ -115,19 +102,11 @@ static inline void Interleave3x16(__m128i a, __m128i b, __m128i c, __m128i* out)
   out[2] = _mm_shuffle_epi32(u, _MM_SHUFFLE(1, 3, 2, 0));  // z5 x6 y6 z7
 }
 
-// One luma row of eight chroma pairs: 16 luma bytes (unaligned), 48 output
-// bytes in three 16-byte stores; nothing around them is touched. The left and
-// right pixels of the pairs are taken apart (the low and the high byte of each
-// 16-bit lane), so every channel is one addition per eight pixels with the
-// pairs' chroma terms as they are; the six bytes of pair i, R G B of its left
-// and of its right pixel, are then three 16-bit lanes, interleaved once.
-static inline void EightPairsRow(const uint8_t* yRow, const __m128i* t, uint8_t* dstRow) {
-  const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(yRow));
-  const __m128i left = _mm_and_si128(y, _mm_set1_epi16(0x00FF));  // Y0 Y2 .. Y14
-  const __m128i right = _mm_srli_epi16(y, 8);                      // Y1 Y3 .. Y15
-  const __m128i rgLeft = TwoBytes(Channel(left, t[0]), Channel(left, t[1]));
-  const __m128i brPair = TwoBytes(Channel(left, t[2]), Channel(right, t[0]));
-  const __m128i gbRight = TwoBytes(Channel(right, t[1]), Channel(right, t[2]));
+// Writes one luma row of eight chroma pairs from its three vectors of byte
+// pairs (see EightPairs): 48 output bytes in three 16-byte stores; nothing
+// around them is touched.
+static inline void StoreEightPairsRow(__m128i rgLeft, __m128i brPair, __m128i gbRight,
+                                      uint8_t* dstRow) {
   __m128i out[3];
   Interleave3x16(rgLeft, brPair, gbRight, out);
   __m128i* dst = reinterpret_cast<__m128i*>(dstRow);
@@ -136,14 +115,43 @@ static inline void EightPairsRow(const uint8_t* yRow, const __m128i* t, uint8_t*
   _mm_storeu_si128(dst + 2, out[2]);
 }
 
-// Eight chroma pairs of both luma rows.
+// Eight chroma pairs of both luma rows: 16 luma bytes of each row
+// (unaligned), 48 output bytes per row.
+//
+// The left and right pixels of the pairs are taken apart (the low and the
+// high byte of each 16-bit lane), so every channel is one addition per eight
+// pixels with the pairs' chroma terms as they are. The two rows' values of one
+// channel are saturated to bytes together by one unsigned saturating pack (the
+// same as clamping each lane to 0..255); interleaving the bytes of two such
+// packs gives, per row, the pairs' byte pairs R G of the left pixel, B of the
+// left and R of the right pixel, G B of the right pixel. The six bytes of pair
+// i are then three 16-bit lanes, interleaved once per row.
 static inline void EightPairs(const uint8_t* yRow0, const uint8_t* yRow1, const uint8_t* uRow,
                               const uint8_t* vRow, uint8_t* dstRow0, uint8_t* dstRow1,
                               const Coefficients128& k) {
   __m128i t[3];
   ChromaTerms(uRow, vRow, k, t);
-  EightPairsRow(yRow0, t, dstRow0);
-  EightPairsRow(yRow1, t, dstRow1);
+  const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+  const __m128i y0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(yRow0));
+  const __m128i y1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(yRow1));
+  const __m128i left0 = _mm_and_si128(y0, lowBytes);  // Y0 Y2 .. Y14 of row 0
+  const __m128i right0 = _mm_srli_epi16(y0, 8);       // Y1 Y3 .. Y15 of row 0
+  const __m128i left1 = _mm_and_si128(y1, lowBytes);
+  const __m128i right1 = _mm_srli_epi16(y1, 8);
+  // Bytes 0..7 row 0, bytes 8..15 row 1, one channel of the left or right pixels.
+  const __m128i rLeft = _mm_packus_epi16(_mm_adds_epi16(left0, t[0]), _mm_adds_epi16(left1, t[0]));
+  const __m128i gLeft = _mm_packus_epi16(_mm_adds_epi16(left0, t[1]), _mm_adds_epi16(left1, t[1]));
+  const __m128i bLeft = _mm_packus_epi16(_mm_adds_epi16(left0, t[2]), _mm_adds_epi16(left1, t[2]));
+  const __m128i rRight =
+      _mm_packus_epi16(_mm_adds_epi16(right0, t[0]), _mm_adds_epi16(right1, t[0]));
+  const __m128i gRight =
+      _mm_packus_epi16(_mm_adds_epi16(right0, t[1]), _mm_adds_epi16(right1, t[1]));
+  const __m128i bRight =
+      _mm_packus_epi16(_mm_adds_epi16(right0, t[2]), _mm_adds_epi16(right1, t[2]));
+  StoreEightPairsRow(_mm_unpacklo_epi8(rLeft, gLeft), _mm_unpacklo_epi8(bLeft, rRight),
+                     _mm_unpacklo_epi8(gRight, bRight), dstRow0);
+  StoreEightPairsRow(_mm_unpackhi_epi8(rLeft, gLeft), _mm_unpackhi_epi8(bLeft, rRight),
+                     _mm_unpackhi_epi8(gRight, bRight), dstRow1);
 }
 
 void AfterRowPairs() { _mm_empty(); }
