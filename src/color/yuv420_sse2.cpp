@@ -82,24 +82,23 @@ static inline void ChromaTerms(const uint8_t* uRow, const uint8_t* vRow,
 // the 24 lanes a0 b0 c0 a1 b1 c1 ... a7 b7 c7 of out[0..2].
 //
 // As 32-bit lanes the sequence is (a0 b0) (c0 a1) (b1 c1) (a2 b2) (c2 a3)
-// (b3 c3) ..., so it is put together from the lane pairs x_i = (a_i b_i),
-// y_i = (c_i a_i+1) and z_i = (b_i c_i): x0 y0 z1 x2 | y2 z3 x4 y4 | z5 x6 y6 z7.
+// (b3 c3) ..., that is X0 Y0 Z0 X1 | Y1 Z1 X2 Y2 | Z2 X3 Y3 Z3 with
+// Xk = (a2k b2k), Yk = (c2k a2k+1) and Zk = (b2k+1 c2k+1). Each of X, Y, Z
+// takes one 16-bit half of every 32-bit lane of two of the inputs, so it is
+// formed with masks and 32-bit shifts; then eight 32-bit shuffles place them.
 static inline void Interleave3x16(__m128i a, __m128i b, __m128i c, __m128i* out) {
-  const __m128i xLo = _mm_unpacklo_epi16(a, b);  // x0 x1 x2 x3
-  const __m128i xHi = _mm_unpackhi_epi16(a, b);  // x4 x5 x6 x7
-  const __m128i aNext = _mm_srli_si128(a, 2);    // a1 .. a7 0
-  const __m128i yLo = _mm_unpacklo_epi16(c, aNext);  // y0 y1 y2 y3
-  const __m128i yHi = _mm_unpackhi_epi16(c, aNext);  // y4 y5 y6 (y7 unused)
-  const __m128i zLo = _mm_unpacklo_epi16(b, c);      // z0 z1 z2 z3
-  const __m128i zHi = _mm_unpackhi_epi16(b, c);      // z4 z5 z6 z7
-  const __m128i p = Select32<0, 2, 0, 2>(xLo, yLo);  // x0 x2 y0 y2
-  const __m128i q = Select32<1, 3, 2, 0>(zLo, xLo);  // z1 z3 x2 x0
-  out[0] = Select32<0, 2, 0, 2>(p, q);               // x0 y0 z1 x2
-  const __m128i r = Select32<3, 3, 1, 1>(p, q);      // y2 y2 z3 z3
-  const __m128i s = Select32<0, 2, 0, 2>(xHi, yHi);  // x4 x6 y4 y6
-  out[1] = Select32<0, 2, 0, 2>(r, s);               // y2 z3 x4 y4
-  const __m128i u = Select32<1, 3, 1, 3>(zHi, s);    // z5 z7 x6 y6
-  out[2] = _mm_shuffle_epi32(u, _MM_SHUFFLE(1, 3, 2, 0));  // z5 x6 y6 z7
+  const __m128i low = _mm_set1_epi32(0x0000FFFF);
+  const __m128i x = _mm_or_si128(_mm_and_si128(a, low), _mm_slli_epi32(b, 16));
+  const __m128i y = _mm_or_si128(_mm_and_si128(c, low), _mm_andnot_si128(low, a));
+  const __m128i z = _mm_or_si128(_mm_srli_epi32(b, 16), _mm_andnot_si128(low, c));
+  const __m128i xy01 = _mm_unpacklo_epi32(x, y);                // X0 Y0 X1 Y1
+  const __m128i xy23 = _mm_unpackhi_epi32(x, y);                // X2 Y2 X3 Y3
+  const __m128i t0 = Select32<0, 0, 2, 2>(z, xy01);             // Z0 Z0 X1 X1
+  out[0] = Select32<0, 1, 0, 2>(xy01, t0);                      // X0 Y0 Z0 X1
+  const __m128i t1 = Select32<3, 3, 1, 1>(xy01, z);             // Y1 Y1 Z1 Z1
+  out[1] = Select32<0, 2, 0, 1>(t1, xy23);                      // Y1 Z1 X2 Y2
+  const __m128i t2 = Select32<2, 3, 2, 3>(xy23, z);             // X3 Y3 Z2 Z3
+  out[2] = _mm_shuffle_epi32(t2, _MM_SHUFFLE(3, 1, 0, 2));      // Z2 X3 Y3 Z3
 }
 
 // Writes one luma row of eight chroma pairs from its three vectors of byte
