@@ -78,56 +78,34 @@ static inline void ChromaTerms(const uint8_t* uRow, const uint8_t* vRow,
   t[2] = _mm_srai_epi16(_mm_mulhi_epi16(u16, k.ub), 1);
 }
 
-// sat(luma + t) for one channel of the left or right pixels of eight pairs,
-// clamped to 0..255 in 16-bit lanes (the same as an unsigned saturating pack).
-static inline __m128i Channel(__m128i luma, __m128i t) {
-  return _mm_min_epi16(_mm_max_epi16(_mm_adds_epi16(luma, t), _mm_setzero_si128()),
-                       _mm_set1_epi16(255));
-}
-
-// Two output bytes in one 16-bit lane: lo first, hi second (both 0..255). The
-// multiplication by 256 places hi without using the shift units.
-static inline __m128i TwoBytes(__m128i lo, __m128i hi) {
-  return _mm_or_si128(lo, _mm_mullo_epi16(hi, _mm_set1_epi16(256)));
-}
-
 // Interleaves the 16-bit lanes of three vectors a, b, c of eight lanes into
 // the 24 lanes a0 b0 c0 a1 b1 c1 ... a7 b7 c7 of out[0..2].
 //
 // As 32-bit lanes the sequence is (a0 b0) (c0 a1) (b1 c1) (a2 b2) (c2 a3)
-// (b3 c3) ..., so it is put together from the lane pairs x_i = (a_i b_i),
-// y_i = (c_i a_i+1) and z_i = (b_i c_i): x0 y0 z1 x2 | y2 z3 x4 y4 | z5 x6 y6 z7.
+// (b3 c3) ..., that is X0 Y0 Z0 X1 | Y1 Z1 X2 Y2 | Z2 X3 Y3 Z3 with
+// Xk = (a2k b2k), Yk = (c2k a2k+1) and Zk = (b2k+1 c2k+1). Each of X, Y, Z
+// takes one 16-bit half of every 32-bit lane of two of the inputs, so it is
+// formed with masks and 32-bit shifts; seven 32-bit shuffles then place them.
 static inline void Interleave3x16(__m128i a, __m128i b, __m128i c, __m128i* out) {
-  const __m128i xLo = _mm_unpacklo_epi16(a, b);  // x0 x1 x2 x3
-  const __m128i xHi = _mm_unpackhi_epi16(a, b);  // x4 x5 x6 x7
-  const __m128i aNext = _mm_srli_si128(a, 2);    // a1 .. a7 0
-  const __m128i yLo = _mm_unpacklo_epi16(c, aNext);  // y0 y1 y2 y3
-  const __m128i yHi = _mm_unpackhi_epi16(c, aNext);  // y4 y5 y6 (y7 unused)
-  const __m128i zLo = _mm_unpacklo_epi16(b, c);      // z0 z1 z2 z3
-  const __m128i zHi = _mm_unpackhi_epi16(b, c);      // z4 z5 z6 z7
-  const __m128i p = Select32<0, 2, 0, 2>(xLo, yLo);  // x0 x2 y0 y2
-  const __m128i q = Select32<1, 3, 2, 0>(zLo, xLo);  // z1 z3 x2 x0
-  out[0] = Select32<0, 2, 0, 2>(p, q);               // x0 y0 z1 x2
-  const __m128i r = Select32<3, 3, 1, 1>(p, q);      // y2 y2 z3 z3
-  const __m128i s = Select32<0, 2, 0, 2>(xHi, yHi);  // x4 x6 y4 y6
-  out[1] = Select32<0, 2, 0, 2>(r, s);               // y2 z3 x4 y4
-  const __m128i u = Select32<1, 3, 1, 3>(zHi, s);    // z5 z7 x6 y6
-  out[2] = _mm_shuffle_epi32(u, _MM_SHUFFLE(1, 3, 2, 0));  // z5 x6 y6 z7
+  const __m128i low = _mm_set1_epi32(0x0000FFFF);
+  const __m128i x = _mm_or_si128(_mm_and_si128(a, low), _mm_slli_epi32(b, 16));
+  const __m128i y = _mm_or_si128(_mm_and_si128(c, low), _mm_andnot_si128(low, a));
+  const __m128i z = _mm_or_si128(_mm_srli_epi32(b, 16), _mm_andnot_si128(low, c));
+  const __m128i xy01 = _mm_unpacklo_epi32(x, y);            // X0 Y0 X1 Y1
+  const __m128i xy23 = _mm_unpackhi_epi32(x, y);            // X2 Y2 X3 Y3
+  const __m128i t0 = Select32<0, 0, 2, 2>(z, xy01);         // Z0 Z0 X1 X1
+  out[0] = Select32<0, 1, 0, 2>(xy01, t0);                  // X0 Y0 Z0 X1
+  const __m128i t1 = Select32<3, 3, 1, 1>(xy01, z);         // Y1 Y1 Z1 Z1
+  out[1] = Select32<0, 2, 0, 1>(t1, xy23);                  // Y1 Z1 X2 Y2
+  const __m128i t2 = Select32<2, 3, 2, 3>(xy23, z);         // X3 Y3 Z2 Z3
+  out[2] = _mm_shuffle_epi32(t2, _MM_SHUFFLE(3, 1, 0, 2));  // Z2 X3 Y3 Z3
 }
 
-// One luma row of eight chroma pairs: 16 luma bytes (unaligned), 48 output
-// bytes in three 16-byte stores; nothing around them is touched. The left and
-// right pixels of the pairs are taken apart (the low and the high byte of each
-// 16-bit lane), so every channel is one addition per eight pixels with the
-// pairs' chroma terms as they are; the six bytes of pair i, R G B of its left
-// and of its right pixel, are then three 16-bit lanes, interleaved once.
-static inline void EightPairsRow(const uint8_t* yRow, const __m128i* t, uint8_t* dstRow) {
-  const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(yRow));
-  const __m128i left = _mm_and_si128(y, _mm_set1_epi16(0x00FF));  // Y0 Y2 .. Y14
-  const __m128i right = _mm_srli_epi16(y, 8);                      // Y1 Y3 .. Y15
-  const __m128i rgLeft = TwoBytes(Channel(left, t[0]), Channel(left, t[1]));
-  const __m128i brPair = TwoBytes(Channel(left, t[2]), Channel(right, t[0]));
-  const __m128i gbRight = TwoBytes(Channel(right, t[1]), Channel(right, t[2]));
+// Writes one luma row of eight chroma pairs from its three vectors of byte
+// pairs (see EightPairs): 48 output bytes in three 16-byte stores; nothing
+// around them is touched.
+static inline void StoreEightPairsRow(__m128i rgLeft, __m128i brPair, __m128i gbRight,
+                                      uint8_t* dstRow) {
   __m128i out[3];
   Interleave3x16(rgLeft, brPair, gbRight, out);
   __m128i* dst = reinterpret_cast<__m128i*>(dstRow);
@@ -136,14 +114,43 @@ static inline void EightPairsRow(const uint8_t* yRow, const __m128i* t, uint8_t*
   _mm_storeu_si128(dst + 2, out[2]);
 }
 
-// Eight chroma pairs of both luma rows.
+// Eight chroma pairs of both luma rows: 16 luma bytes of each row
+// (unaligned), 48 output bytes per row.
+//
+// The left and right pixels of the pairs are taken apart (the low and the
+// high byte of each 16-bit lane), so every channel is one addition per eight
+// pixels with the pairs' chroma terms as they are. The two rows' values of one
+// channel are saturated to bytes together by one unsigned saturating pack (the
+// same as clamping each lane to 0..255); interleaving the bytes of two such
+// packs gives, per row, the pairs' byte pairs R G of the left pixel, B of the
+// left and R of the right pixel, G B of the right pixel. The six bytes of pair
+// i are then three 16-bit lanes, interleaved once per row.
 static inline void EightPairs(const uint8_t* yRow0, const uint8_t* yRow1, const uint8_t* uRow,
                               const uint8_t* vRow, uint8_t* dstRow0, uint8_t* dstRow1,
                               const Coefficients128& k) {
   __m128i t[3];
   ChromaTerms(uRow, vRow, k, t);
-  EightPairsRow(yRow0, t, dstRow0);
-  EightPairsRow(yRow1, t, dstRow1);
+  const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+  const __m128i y0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(yRow0));
+  const __m128i y1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(yRow1));
+  const __m128i left0 = _mm_and_si128(y0, lowBytes);  // Y0 Y2 .. Y14 of row 0
+  const __m128i right0 = _mm_srli_epi16(y0, 8);       // Y1 Y3 .. Y15 of row 0
+  const __m128i left1 = _mm_and_si128(y1, lowBytes);
+  const __m128i right1 = _mm_srli_epi16(y1, 8);
+  // Bytes 0..7 row 0, bytes 8..15 row 1, one channel of the left or right pixels.
+  const __m128i rLeft = _mm_packus_epi16(_mm_adds_epi16(left0, t[0]), _mm_adds_epi16(left1, t[0]));
+  const __m128i gLeft = _mm_packus_epi16(_mm_adds_epi16(left0, t[1]), _mm_adds_epi16(left1, t[1]));
+  const __m128i bLeft = _mm_packus_epi16(_mm_adds_epi16(left0, t[2]), _mm_adds_epi16(left1, t[2]));
+  const __m128i rRight =
+      _mm_packus_epi16(_mm_adds_epi16(right0, t[0]), _mm_adds_epi16(right1, t[0]));
+  const __m128i gRight =
+      _mm_packus_epi16(_mm_adds_epi16(right0, t[1]), _mm_adds_epi16(right1, t[1]));
+  const __m128i bRight =
+      _mm_packus_epi16(_mm_adds_epi16(right0, t[2]), _mm_adds_epi16(right1, t[2]));
+  StoreEightPairsRow(_mm_unpacklo_epi8(rLeft, gLeft), _mm_unpacklo_epi8(bLeft, rRight),
+                     _mm_unpacklo_epi8(gRight, bRight), dstRow0);
+  StoreEightPairsRow(_mm_unpackhi_epi8(rLeft, gLeft), _mm_unpackhi_epi8(bLeft, rRight),
+                     _mm_unpackhi_epi8(gRight, bRight), dstRow1);
 }
 
 void AfterRowPairs() { _mm_empty(); }
