@@ -100,20 +100,7 @@ TEST_P(DctFwdTest, ImpulseAtOrigin) {
 // In place equals out of place; a distinct source stays unchanged and
 // nothing around the destination is written.
 TEST_P(DctFwdTest, InPlaceEqualsOutOfPlace) {
-  std::mt19937 rng(3);
-  for (int i = 0; i < 200; ++i) {
-    Block src = dct_test::AnyBlock(rng, i);
-    const Block saved = src;
-    GuardedBuffer dst(sizeof(Block));
-    Fns(GetParam()).fwdCore(src.data(), reinterpret_cast<int16_t*>(dst.data()));
-    Block out;
-    memcpy(out.data(), dst.data(), sizeof(out));
-    ASSERT_TRUE(dst.GuardsIntact());
-    ASSERT_EQ(src, saved);
-    Block copy = src;
-    Fns(GetParam()).fwdCore(copy.data(), copy.data());
-    ASSERT_EQ(copy, out) << dct_test::Show(src);
-  }
+  dct_test::ExpectInPlaceEqualsOutOfPlace(Fns(GetParam()).fwdCore);
 }
 
 // Every class against the scalar model of its own arithmetic, over the whole

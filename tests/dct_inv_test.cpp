@@ -135,20 +135,7 @@ TEST_P(DctInvTest, RoundTripOfFlatBlocksAndCheckerboard) {
 }
 
 TEST_P(DctInvTest, InPlaceEqualsOutOfPlace) {
-  std::mt19937 rng(3);
-  for (int i = 0; i < 200; ++i) {
-    Block src = dct_test::AnyBlock(rng, i);
-    const Block saved = src;
-    GuardedBuffer dst(sizeof(Block));
-    Fns(GetParam()).invCore(src.data(), reinterpret_cast<int16_t*>(dst.data()));
-    Block out;
-    memcpy(out.data(), dst.data(), sizeof(out));
-    ASSERT_TRUE(dst.GuardsIntact());
-    ASSERT_EQ(src, saved);
-    Block copy = src;
-    Fns(GetParam()).invCore(copy.data(), copy.data());
-    ASSERT_EQ(copy, out) << dct_test::Show(src);
-  }
+  dct_test::ExpectInPlaceEqualsOutOfPlace(Fns(GetParam()).invCore);
 }
 
 TEST_P(DctInvTest, MatchesModelOfItsArithmetic) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <stdint.h>
+#include <string.h>
 
 #include <array>
 #include <cmath>
@@ -360,6 +361,25 @@ inline std::string Show(const Block& b) {
   std::string s;
   for (int i = 0; i < 64; ++i) s += std::to_string(b[i]) + (i % 8 == 7 ? "\n" : " ");
   return s;
+}
+
+// In place equals out of place for `core`; a distinct source stays unchanged
+// and nothing around the destination is written.
+inline void ExpectInPlaceEqualsOutOfPlace(CoreFn core) {
+  std::mt19937 rng(3);
+  for (int i = 0; i < 200; ++i) {
+    Block src = AnyBlock(rng, i);
+    const Block saved = src;
+    tzm_test::GuardedBuffer dst(sizeof(Block));
+    core(src.data(), reinterpret_cast<int16_t*>(dst.data()));
+    Block out;
+    memcpy(out.data(), dst.data(), sizeof(out));
+    ASSERT_TRUE(dst.GuardsIntact());
+    ASSERT_EQ(src, saved);
+    Block copy = src;
+    core(copy.data(), copy.data());
+    ASSERT_EQ(copy, out) << Show(src);
+  }
 }
 
 }  // namespace dct_test
