@@ -215,35 +215,8 @@ TEST(DctInvVector, ClassesIdentical) {
 
 TEST(DctInvVector, Sse2AnyAlignment) {
   DCT_SKIP_UNLESS_RUNNABLE(tzm::CpuClassSse2);
-  std::mt19937 rng(8);
-  alignas(16) uint8_t srcArea[256], dstArea[256];
-  for (int i = 0; i < 64; ++i) {
-    const Block in = dct_test::AnyBlock(rng, i);
-    const Block expected = dct_test::VectorInvModel(in);
-    for (int srcOff : {0, 2, 8}) {
-      for (int dstOff : {0, 2, 8}) {
-        memset(dstArea, 0x5A, sizeof(dstArea));
-        int16_t* src = reinterpret_cast<int16_t*>(srcArea + 16 + srcOff);
-        int16_t* dst = reinterpret_cast<int16_t*>(dstArea + 16 + dstOff);
-        memcpy(src, in.data(), sizeof(in));
-        tzm::sse2::Dct8x8InvCore(src, dst);
-        Block out;
-        memcpy(out.data(), dst, sizeof(out));
-        ASSERT_EQ(out, expected) << srcOff << " " << dstOff;
-        for (int b = 0; b < 16 + dstOff; ++b) ASSERT_EQ(dstArea[b], 0x5A);
-        for (int b = 16 + dstOff + 128; b < 256; ++b) ASSERT_EQ(dstArea[b], 0x5A);
-        Block src2;
-        memcpy(src2.data(), src, sizeof(src2));
-        ASSERT_EQ(src2, in);
-      }
-      int16_t* block = reinterpret_cast<int16_t*>(srcArea + 16 + srcOff);
-      memcpy(block, in.data(), sizeof(in));
-      ASSERT_EQ(tzm::sse2::Dct8x8Inv(block), StatusOk);
-      Block out;
-      memcpy(out.data(), block, sizeof(out));
-      ASSERT_EQ(out, expected) << "in place at " << srcOff;
-    }
-  }
+  dct_test::ExpectAnyAlignment(tzm::sse2::Dct8x8InvCore, tzm::sse2::Dct8x8Inv,
+                               dct_test::VectorInvModel, 8);
 }
 
 }  // namespace

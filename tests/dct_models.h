@@ -382,6 +382,43 @@ inline void ExpectInPlaceEqualsOutOfPlace(CoreFn core) {
   }
 }
 
+// The SSE2 class at block addresses 0, 2 and 8 bytes past a multiple of 16,
+// for source and destination independently and in place: every placement
+// gives `model`'s result, the source stays unchanged and nothing around the
+// destination is written.
+inline void ExpectAnyAlignment(CoreFn core, tzm::DctFn entry, Block (*model)(const Block&),
+                               uint32_t seed) {
+  std::mt19937 rng(seed);
+  alignas(16) uint8_t srcArea[256], dstArea[256];
+  for (int i = 0; i < 64; ++i) {
+    const Block in = AnyBlock(rng, i);
+    const Block expected = model(in);
+    for (int srcOff : {0, 2, 8}) {
+      for (int dstOff : {0, 2, 8}) {
+        memset(dstArea, 0x5A, sizeof(dstArea));
+        int16_t* src = reinterpret_cast<int16_t*>(srcArea + 16 + srcOff);
+        int16_t* dst = reinterpret_cast<int16_t*>(dstArea + 16 + dstOff);
+        memcpy(src, in.data(), sizeof(in));
+        core(src, dst);
+        Block out;
+        memcpy(out.data(), dst, sizeof(out));
+        ASSERT_EQ(out, expected) << srcOff << " " << dstOff;
+        for (int b = 0; b < 16 + dstOff; ++b) ASSERT_EQ(dstArea[b], 0x5A);
+        for (int b = 16 + dstOff + 128; b < 256; ++b) ASSERT_EQ(dstArea[b], 0x5A);
+        Block src2;
+        memcpy(src2.data(), src, sizeof(src2));
+        ASSERT_EQ(src2, in);
+      }
+      int16_t* block = reinterpret_cast<int16_t*>(srcArea + 16 + srcOff);
+      memcpy(block, in.data(), sizeof(in));
+      ASSERT_EQ(entry(block), StatusOk);
+      Block out;
+      memcpy(out.data(), block, sizeof(out));
+      ASSERT_EQ(out, expected) << "in place at " << srcOff;
+    }
+  }
+}
+
 }  // namespace dct_test
 
 #endif  // TZM_TESTS_DCT_MODELS_H
