@@ -26,4 +26,27 @@ libdir="$(pkg-config --variable=libdir zandorextzm)"
 # shellcheck disable=SC2046  # the flags are meant to split into words
 cc -o "$work/yuv_pixel_pc" "$root/examples/yuv_pixel.c" $(pkg-config --cflags --libs zandorextzm)
 LD_LIBRARY_PATH="$libdir" "$work/yuv_pixel_pc"
+
+echo "-- versions: installed header, CMake package, pkg-config file, soname"
+pc_version="$(pkg-config --modversion zandorextzm)"
+cmake_version="$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' \
+  "$(find "$prefix" -name ZandorexTZMConfigVersion.cmake | head -n 1)")"
+IFS=. read -r major minor patch <<<"$pc_version"
+cat >"$work/version.c" <<END
+#include <string.h>
+#include <tzm/tzm.h>
+#if TZM_VERSION != $major * 10000 + $minor * 100 + $patch || TZM_VERSION_MAJOR != $major
+#error "the version macros differ from the package version $pc_version"
+#endif
+int main(void) { return strcmp(TZM_VERSION_STRING, "$pc_version") != 0; }
+END
+# shellcheck disable=SC2046
+cc -o "$work/version" "$work/version.c" $(pkg-config --cflags zandorextzm)
+"$work/version" || { echo "TZM_VERSION_STRING differs from $pc_version"; exit 1; }
+[ "$cmake_version" = "$pc_version" ] ||
+  { echo "CMake package $cmake_version, pkg-config file $pc_version"; exit 1; }
+soname="$(readelf -d "$libdir/libZandorexTZM.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')"
+[ "$soname" = "libZandorexTZM.so.$major" ] ||
+  { echo "soname '$soname', expected libZandorexTZM.so.$major"; exit 1; }
+echo "version $pc_version everywhere"
 echo "install check passed"

@@ -1,14 +1,23 @@
 cmake_policy(SET CMP0057 NEW)
 # Lists the dynamic symbols the shared library defines and compares them with
-# the four exports.
+# the four exports, each of which must carry the version node NODE as its
+# default version. The node itself appears as an absolute symbol; it is not
+# an export.
 execute_process(COMMAND nm -D --defined-only ${LIB} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIB}")
 endif()
 string(REGEX MATCHALL "[^\n]+" lines "${out}")
 set(found "")
+set(unversioned "")
 foreach(line IN LISTS lines)
+  if(line MATCHES "^[0-9a-fA-F]* *A ${NODE}$")
+    continue()
+  endif()
   string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] " "" sym "${line}")
+  if(NOT sym MATCHES "@@${NODE}$")
+    list(APPEND unversioned ${sym})
+  endif()
   string(REGEX REPLACE "@.*$" "" sym "${sym}")
   list(APPEND found ${sym})
 endforeach()
@@ -18,4 +27,7 @@ list(SORT expected)
 if(NOT found STREQUAL expected)
   message(FATAL_ERROR "exported symbols: ${found}\nexpected exactly: ${expected}")
 endif()
-message(STATUS "exports: ${found}")
+if(unversioned)
+  message(FATAL_ERROR "symbols without the default version ${NODE}: ${unversioned}")
+endif()
+message(STATUS "exports: ${found}, version ${NODE}")

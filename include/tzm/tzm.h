@@ -15,6 +15,16 @@
 
 #include <stdint.h>
 
+/* Version of this header and of the library it belongs to. The build reads
+ * these three lines: they are the one place the release number is kept.
+ * TZM_VERSION combines them as major * 10000 + minor * 100 + patch, so that
+ * "#if TZM_VERSION >= 10000" tests for 1.0.0 or later. */
+#define TZM_VERSION_MAJOR 1
+#define TZM_VERSION_MINOR 0
+#define TZM_VERSION_PATCH 0
+#define TZM_VERSION (TZM_VERSION_MAJOR * 10000 + TZM_VERSION_MINOR * 100 + TZM_VERSION_PATCH)
+#define TZM_VERSION_STRING "1.0.0"
+
 #if defined(_WIN32) && !defined(_WIN64)
 #define TZM_CALL __stdcall
 #else
