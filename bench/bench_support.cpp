@@ -3,8 +3,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <benchmark/benchmark.h>
-
 #include <map>
 #include <memory>
 #include <random>
@@ -113,24 +111,6 @@ std::string SizeName(int32_t width, int32_t height) {
 
 std::string SizeName(int32_t srcWidth, int32_t srcHeight, int32_t dstWidth, int32_t dstHeight) {
   return SizeName(srcWidth, srcHeight) + "-" + SizeName(dstWidth, dstHeight);
-}
-
-void RegisterCopyFloor(const std::string& operation, const std::string& size, size_t bytes,
-                       int64_t items) {
-  benchmark::RegisterBenchmark(
-      (operation + "/" + size + "/copy").c_str(), [bytes, items](benchmark::State& state) {
-        AlignedBuffer from(bytes);
-        AlignedBuffer to(bytes);
-        memset(from.data(), 0x5A, bytes);
-        memset(to.data(), 0, bytes);
-        for (auto _ : state) {
-          memcpy(to.data(), from.data(), bytes);
-          benchmark::DoNotOptimize(to.data());
-          benchmark::ClobberMemory();
-        }
-        state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
-        state.SetItemsProcessed(state.iterations() * items);
-      });
 }
 
 }  // namespace tzm_bench

@@ -120,10 +120,6 @@ const RgbPicture& SharedRgb(int32_t width, int32_t height);
 void FillDctSamples(int16_t* blocks, int32_t count, uint32_t seed);
 void FillDctCoefficients(int16_t* blocks, int32_t count, uint32_t seed);
 
-// Registers "<operation>/<size>/copy": memcpy of `bytes`, counting `items` per call.
-void RegisterCopyFloor(const std::string& operation, const std::string& size, size_t bytes,
-                       int64_t items);
-
 }  // namespace tzm_bench
 
 #endif  // TZM_BENCH_BENCH_SUPPORT_H

@@ -3,7 +3,10 @@
 #ifndef TZM_BENCH_BENCHMARKS_H
 #define TZM_BENCH_BENCHMARKS_H
 
+#include <stddef.h>
 #include <stdint.h>
+
+#include <string>
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +22,10 @@ inline void SetOutputCounters(benchmark::State& state, int64_t items, int64_t by
   state.SetItemsProcessed(state.iterations() * items);
   state.SetBytesProcessed(state.iterations() * items * bytesPerItem);
 }
+
+// Registers "<operation>/<size>/copy": memcpy of `bytes`, counting `items` per call.
+void RegisterCopyFloor(const std::string& operation, const std::string& size, size_t bytes,
+                       int64_t items);
 
 void RegisterColorBenchmarks();
 void RegisterResizeBenchmarks();

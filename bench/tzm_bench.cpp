@@ -1,8 +1,32 @@
 // The benchmark binary: this library's exports in every processor class, the
 // memcpy floor of each operation and whichever peer libraries were found.
 #include <benchmark/benchmark.h>
+#include <string.h>
 
+#include "bench_support.h"
 #include "benchmarks.h"
+
+namespace tzm_bench {
+
+void RegisterCopyFloor(const std::string& operation, const std::string& size, size_t bytes,
+                       int64_t items) {
+  benchmark::RegisterBenchmark(
+      (operation + "/" + size + "/copy").c_str(), [bytes, items](benchmark::State& state) {
+        AlignedBuffer from(bytes);
+        AlignedBuffer to(bytes);
+        memset(from.data(), 0x5A, bytes);
+        memset(to.data(), 0, bytes);
+        for (auto _ : state) {
+          memcpy(to.data(), from.data(), bytes);
+          benchmark::DoNotOptimize(to.data());
+          benchmark::ClobberMemory();
+        }
+        state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+        state.SetItemsProcessed(state.iterations() * items);
+      });
+}
+
+}  // namespace tzm_bench
 
 int main(int argc, char** argv) {
   tzm_bench::RegisterColorBenchmarks();
