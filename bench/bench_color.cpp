@@ -10,7 +10,7 @@ namespace tzm_bench {
 namespace {
 
 void ColorBenchmark(benchmark::State& state, tzm::CpuClass cpuClass, PictureSize size) {
-  const std::string why = BindExport(Export::kYuv420ToRgb, cpuClass);
+  const std::string why = BindExport(tzm::ExportYuv420ToRgb, cpuClass);
   if (!why.empty()) {
     state.SkipWithError(why.c_str());
     return;
@@ -27,7 +27,7 @@ void ColorBenchmark(benchmark::State& state, tzm::CpuClass cpuClass, PictureSize
     benchmark::ClobberMemory();
   }
   SetOutputCounters(state, static_cast<int64_t>(size.width) * size.height, 3);
-  RestoreLoadTimeBinding();
+  tzm::RestoreLoadTimeBinding();
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace tzm_bench {
 namespace {
 
 void DctBenchmark(benchmark::State& state, tzm::CpuClass cpuClass, bool forward) {
-  const std::string why = BindExport(forward ? Export::kDctFwd : Export::kDctInv, cpuClass);
+  const std::string why = BindExport(forward ? tzm::ExportDctFwd : tzm::ExportDctInv, cpuClass);
   if (!why.empty()) {
     state.SkipWithError(why.c_str());
     return;
@@ -37,7 +37,7 @@ void DctBenchmark(benchmark::State& state, tzm::CpuClass cpuClass, bool forward)
     benchmark::ClobberMemory();
   }
   SetOutputCounters(state, kDctBatch, 128);
-  RestoreLoadTimeBinding();
+  tzm::RestoreLoadTimeBinding();
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 
 void ResizeBenchmark(benchmark::State& state, tzm::CpuClass cpuClass, ResizeCase c,
                      int32_t interpolation) {
-  const std::string why = BindExport(Export::kResize, cpuClass);
+  const std::string why = BindExport(tzm::ExportResize, cpuClass);
   if (!why.empty()) {
     state.SkipWithError(why.c_str());
     return;
@@ -40,7 +40,7 @@ void ResizeBenchmark(benchmark::State& state, tzm::CpuClass cpuClass, ResizeCase
     benchmark::ClobberMemory();
   }
   SetOutputCounters(state, static_cast<int64_t>(c.dstWidth) * c.dstHeight, 3);
-  RestoreLoadTimeBinding();
+  tzm::RestoreLoadTimeBinding();
 }
 
 }  // namespace

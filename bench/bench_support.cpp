@@ -11,25 +11,7 @@
 #include "frame/dispatch.h"
 
 namespace tzm_bench {
-namespace {
-
-tzm::AnyFn* SlotOf(Export which) {
-  switch (which) {
-    case Export::kDctInv:
-      return &tzm::g_slotDctInv;
-    case Export::kDctFwd:
-      return &tzm::g_slotDctFwd;
-    case Export::kResize:
-      return &tzm::g_slotResize;
-    case Export::kYuv420ToRgb:
-      return &tzm::g_slotYuv420ToRgb;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
-std::string BindExport(Export which, tzm::CpuClass cpuClass) {
+std::string BindExport(tzm::Export which, tzm::CpuClass cpuClass) {
   if (!tzm::ProcessorHasClass(cpuClass)) {
     return std::string("this processor does not run the ") + ClassName(cpuClass) + " class";
   }
@@ -37,23 +19,14 @@ std::string BindExport(Export which, tzm::CpuClass cpuClass) {
   // export's record, so a class can be measured export by export while others
   // are still missing.
   if (tzm::BindClass(cpuClass) != 0) return std::string();
-  tzm::AnyFn* const slot = SlotOf(which);
-  for (int32_t i = 0; i < tzm::kDispatchRecordCount; ++i) {
-    const tzm::DispatchRecord& record = tzm::kDispatchTable[i];
-    if (record.slot != slot) continue;
-    if (tzm::BindClassWith(&record, 1, cpuClass) == 0) {
-      return std::string("no ") + ClassName(cpuClass) + " implementation of this export yet";
-    }
-    return std::string();
+  const tzm::DispatchRecord* const record = tzm::ExportRecord(which);
+  if (record == nullptr) return "this export is not in the dispatch table yet";
+  if (tzm::BindClassWith(record, 1, cpuClass) == 0) {
+    return std::string("no ") + ClassName(cpuClass) + " implementation of this export yet";
   }
-  return "this export is not in the dispatch table yet";
+  return std::string();
 }
 
-void RestoreLoadTimeBinding() {
-  const int32_t bound = tzm::WaterfallClass(tzm::kDispatchTable, tzm::kDispatchRecordCount,
-                                            tzm::CpuTypeToClass(tzm::ClassifyProcessor()));
-  if (bound >= 0) tzm::BindClass(static_cast<tzm::CpuClass>(bound));
-}
 
 const char* ClassName(tzm::CpuClass cpuClass) { return tzm::CpuClassName(cpuClass); }
 

@@ -18,19 +18,16 @@
 
 #include <string>
 
+#include "frame/inspect.h"
 #include "frame/types.h"
 
 namespace tzm_bench {
 
-enum class Export { kDctInv, kDctFwd, kResize, kYuv420ToRgb };
 
 // Binds `cpuClass` with tzm::BindClass or, when that class's column is not
 // complete, binds it for the one export `which` only. Returns an empty string
 // on success, otherwise why the class cannot be bound for this export.
-std::string BindExport(Export which, tzm::CpuClass cpuClass);
-
-// Binds again what the library bound when it was loaded.
-void RestoreLoadTimeBinding();
+std::string BindExport(tzm::Export which, tzm::CpuClass cpuClass);
 
 const char* ClassName(tzm::CpuClass cpuClass);
 

@@ -63,7 +63,7 @@ double Seconds() {
 struct Row {
   std::string operation;
   std::string size;
-  Export which;
+  tzm::Export which;
   std::function<Status()> call;
   size_t outputBytes;
 };
@@ -133,7 +133,7 @@ std::vector<std::pair<std::string, double>> MeasureRow(const Row& row, int32_t s
       c.samples.push_back(TimeCalls(row, c, from, to) / c.calls);
     }
   }
-  RestoreLoadTimeBinding();
+  tzm::RestoreLoadTimeBinding();
   std::vector<std::pair<std::string, double>> result;
   for (const Contender& c : contenders) result.emplace_back(c.name, 1e6 * Median(c.samples));
   return result;
@@ -145,7 +145,7 @@ std::vector<Row> MakeRows() {
     const I420Picture* picture = &SharedI420(size);
     auto rgb = std::make_shared<AlignedBuffer>(static_cast<size_t>(size.width) * size.height * 3);
     const ImageSize imageSize = {size.width, size.height};
-    rows.push_back({"yuv420_to_rgb", SizeName(size.width, size.height), Export::kYuv420ToRgb,
+    rows.push_back({"yuv420_to_rgb", SizeName(size.width, size.height), tzm::ExportYuv420ToRgb,
                     [picture, rgb, imageSize] {
                       return tzmiYUV420ToRGB_8u_P3C3(picture->planes, rgb->data(), imageSize);
                     },
@@ -159,7 +159,7 @@ std::vector<Row> MakeRows() {
       auto dst = std::make_shared<AlignedBuffer>(static_cast<size_t>(dstStep) * c.dstHeight);
       const int32_t interpolation = method.interpolation;
       rows.push_back({method.operation, SizeName(c.srcWidth, c.srcHeight, c.dstWidth, c.dstHeight),
-                      Export::kResize,
+                      tzm::ExportResize,
                       [src, dst, c, dstStep, interpolation] {
                         const ImageSize srcSize = {c.srcWidth, c.srcHeight};
                         const ImageRect srcRoi = {0, 0, c.srcWidth, c.srcHeight};
@@ -182,7 +182,7 @@ std::vector<Row> MakeRows() {
       FillDctCoefficients(blocks, kDctBatch, 12);
     }
     rows.push_back({forward ? "dct_fwd" : "dct_inv", DctSizeName(),
-                    forward ? Export::kDctFwd : Export::kDctInv,
+                    forward ? tzm::ExportDctFwd : tzm::ExportDctInv,
                     [batch, blocks, forward] {
                       Status s = StatusOk;
                       for (int32_t b = 0; b < kDctBatch; ++b) {

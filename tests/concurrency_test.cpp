@@ -8,18 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "frame/dispatch.h"
+#include "frame/inspect.h"
 #include "test_support.h"
 
 namespace {
-
-// The implementation of class `c` for the export behind `slot`, or null.
-tzm::AnyFn Implementation(const tzm::AnyFn* slot, tzm::CpuClass c) {
-  for (int32_t i = 0; i < tzm::kDispatchRecordCount; ++i) {
-    if (tzm::kDispatchTable[i].slot == slot) return tzm::kDispatchTable[i].impl[c];
-  }
-  return nullptr;
-}
 
 struct Inputs {
   std::vector<uint8_t> y, u, v;
@@ -39,8 +31,9 @@ using Job = std::function<std::vector<uint8_t>()>;
 std::vector<Job> Jobs(const Inputs& in) {
   std::vector<Job> jobs;
   for (tzm::CpuClass c : tzm_test::AllClasses()) {
-    if (!tzm_test::ProcessorSupports(c)) continue;
-    if (auto fn = reinterpret_cast<tzm::Yuv420ToRgbFn>(Implementation(&tzm::g_slotYuv420ToRgb, c))) {
+    if (!tzm::ProcessorHasClass(c)) continue;
+    if (auto fn = reinterpret_cast<tzm::Yuv420ToRgbFn>(
+            tzm::ClassImplementation(tzm::ExportYuv420ToRgb, c))) {
       jobs.push_back([fn, &in] {
         std::vector<uint8_t> out(3 * 64 * 48);
         const uint8_t* planes[3] = {in.y.data(), in.u.data(), in.v.data()};
@@ -48,8 +41,8 @@ std::vector<Job> Jobs(const Inputs& in) {
         return out;
       });
     }
-    for (const tzm::AnyFn* slot : {&tzm::g_slotDctFwd, &tzm::g_slotDctInv}) {
-      if (auto fn = reinterpret_cast<tzm::DctFn>(Implementation(slot, c))) {
+    for (const tzm::Export e : {tzm::ExportDctFwd, tzm::ExportDctInv}) {
+      if (auto fn = reinterpret_cast<tzm::DctFn>(tzm::ClassImplementation(e, c))) {
         jobs.push_back([fn, &in] {
           std::vector<int16_t> blocks = in.blocks;
           for (size_t b = 0; b < blocks.size(); b += 64) EXPECT_EQ(fn(&blocks[b]), StatusOk);
@@ -59,7 +52,7 @@ std::vector<Job> Jobs(const Inputs& in) {
         });
       }
     }
-    if (auto fn = reinterpret_cast<tzm::ResizeFn>(Implementation(&tzm::g_slotResize, c))) {
+    if (auto fn = reinterpret_cast<tzm::ResizeFn>(tzm::ClassImplementation(tzm::ExportResize, c))) {
       for (int32_t method : {InterpNearest, InterpLinear, InterpCubic, InterpSuper}) {
         jobs.push_back([fn, method, &in] {
           const double factor = method == InterpSuper ? 0.4 : 1.7;

@@ -44,12 +44,8 @@ inline const ClassFns& Fns(tzm::CpuClass cls) {
   return fns[cls];
 }
 
-// Whether this processor has the instructions of the class (independent of
-// the classification, which also looks at the vendor).
-inline bool CanRun(tzm::CpuClass cls) { return tzm::ProcessorHasClass(cls); }
-
 #define DCT_SKIP_UNLESS_RUNNABLE(cls) \
-  if (!::dct_test::CanRun(cls)) GTEST_SKIP() << "processor lacks the class's instructions"
+  if (!tzm::ProcessorHasClass(cls)) GTEST_SKIP() << "processor lacks the class's instructions"
 
 inline Block Apply(CoreFn core, const Block& in) {
   Block out;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frame/dispatch.h"
+#include "frame/inspect.h"
 #include "test_support.h"
 
 namespace {
@@ -209,6 +210,16 @@ TEST(WaterfallTable, RowsAsDesigned) {
     for (int e = 0; e < 5; ++e) EXPECT_EQ(tzm::kWaterfallTable[r][e], expected[r][e]);
 }
 
+// Each class's instructions include the class below's; the generic class runs anywhere.
+TEST(NativeProcessor, RunnableClassesNest) {
+  EXPECT_TRUE(tzm::ProcessorHasClass(tzm::CpuClassGeneric));
+  for (int32_t c = tzm::CpuClassMmx; c <= tzm::CpuClassSse2; ++c) {
+    if (tzm::ProcessorHasClass(static_cast<tzm::CpuClass>(c)))
+      EXPECT_TRUE(tzm::ProcessorHasClass(static_cast<tzm::CpuClass>(c - 1))) << c;
+  }
+  EXPECT_TRUE(tzm::ProcessorHasClass(tzm::NativeClass()));
+}
+
 // The real table: the library bound the class the waterfall reaches for this
 // processor, and every generic entry exists.
 TEST(RealTable, GenericColumnComplete) {
@@ -216,9 +227,7 @@ TEST(RealTable, GenericColumnComplete) {
   for (int32_t i = 0; i < tzm::kDispatchRecordCount; ++i) {
     EXPECT_NE(tzm::kDispatchTable[i].impl[tzm::CpuClassGeneric], nullptr) << i;
   }
-  EXPECT_GE(tzm::WaterfallClass(tzm::kDispatchTable, tzm::kDispatchRecordCount,
-                                tzm::CpuTypeToClass(tzm::ClassifyProcessor())),
-            0);
+  EXPECT_GE(tzm::LoadTimeClass(), 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "test_support.h"
 #include "tzm/tzm.h"
 
 namespace tzm_model {
@@ -75,14 +76,6 @@ struct AxisEntry {
   int32_t q14;
   float t;
 };
-
-// Destination length used: trunc(n x factor + 1e-7), at least 1, at most the
-// requested length.
-static inline int32_t ScaledLength(int32_t n, double factor, int32_t requested) {
-  const double t = trunc(static_cast<double>(n) * factor + 1e-7);
-  if (t < requested) return t > 1.0 ? static_cast<int32_t>(t) : 1;
-  return requested;
-}
 
 // The entries of one axis for the method (after the downgrade). `origin` is
 // the ROI's first index in the image, `imageLength` the image's length.
@@ -154,8 +147,8 @@ static inline std::vector<uint8_t> Resize(const Image& src, ImageRect roi, Image
                                                                          : roi.width;
   const int32_t h = static_cast<int64_t>(roi.y) + roi.height > src.height ? src.height - roi.y
                                                                            : roi.height;
-  const int32_t dw = ScaledLength(w, xFactor, dstRoi.width);
-  const int32_t dh = ScaledLength(h, yFactor, dstRoi.height);
+  const int32_t dw = tzm_test::ScaledLength(w, xFactor, dstRoi.width);
+  const int32_t dh = tzm_test::ScaledLength(h, yFactor, dstRoi.height);
   *dwOut = dw;
   *dhOut = dh;
   const std::vector<AxisEntry> cols = AxisEntries(method, w, xFactor, dw, roi.x, src.width);

@@ -27,17 +27,8 @@ namespace {
 
 using tzm::ResizeOffset;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using tzm_test::kSanitized;
+using tzm_test::ScaledLength;
 
 // A 32-byte aligned block from the library's scratch allocator, as the
 // resize hands its tables and row buffers to the row functions.
@@ -56,22 +47,8 @@ class Scratch {
   T* p_;
 };
 
-bool CpuHas(tzm::CpuClass cls) {
-  switch (cls) {
-    case tzm::CpuClassGeneric:
-      return true;
-    case tzm::CpuClassMmx:
-      return __builtin_cpu_supports("mmx");
-    case tzm::CpuClassSse:
-      return __builtin_cpu_supports("sse");
-    case tzm::CpuClassSse2:
-      return __builtin_cpu_supports("sse2");
-  }
-  return false;
-}
-
 #define SKIP_UNLESS_CPU(cls) \
-  if (!CpuHas(cls)) GTEST_SKIP() << tzm_test::ClassName(cls) << " not available"
+  if (!tzm::ProcessorHasClass(cls)) GTEST_SKIP() << tzm_test::ClassName(cls) << " not available"
 
 int32_t Trunc(double v) { return static_cast<int32_t>(v); }
 
@@ -134,11 +111,6 @@ Axis BuildAxis(bool cubic, int32_t imageLength, int32_t roiStart, int32_t n, dou
     a.index.push_back(j);
   }
   return a;
-}
-
-int32_t ScaledLength(int32_t n, double factor, int32_t requested) {
-  const int32_t t = Trunc(n * factor + 1e-7);
-  return t < requested ? (t > 1 ? t : 1) : requested;
 }
 
 struct Call {
@@ -531,7 +503,8 @@ const ResizeImpl kResizeImpls[4] = {&tzm::generic::Resize, &tzm::mmx::Resize, &t
 
 TEST(ResizeClasses, LinearAndCubicMatchTheirModels) {
   for (int cls = 1; cls < 4; ++cls) {
-    if (!CpuHas(static_cast<tzm::CpuClass>(cls))) GTEST_SKIP() << "vector classes not available";
+    if (!tzm::ProcessorHasClass(static_cast<tzm::CpuClass>(cls)))
+      GTEST_SKIP() << "vector classes not available";
   }
   std::mt19937 rng(777);
   const int32_t count = kSanitized ? 300 : 1000;
@@ -917,7 +890,7 @@ TEST(RowKernelReads, LinearHorizontalStaysInsideTheRow) {
                   {tzm::CpuClassSse2, &tzm::sse2::LinearHorizontalPass,
                    &tzm::sse2::ResizeLinearRows}};
   for (const auto& entry : kClasses) {
-    if (!CpuHas(entry.cls)) continue;
+    if (!tzm::ProcessorHasClass(entry.cls)) continue;
     std::mt19937 rng(808 + entry.cls);
     const int32_t trials = kSanitized ? 400 : 2000;
     for (int32_t n = 0; n < trials; ++n) {
@@ -981,7 +954,7 @@ TEST(RowKernelReads, LinearVerticalEveryWeight) {
   } kClasses[] = {{tzm::CpuClassMmx, &tzm::mmx::LinearVerticalPass},
                   {tzm::CpuClassSse2, &tzm::sse2::LinearVerticalPass}};
   for (const auto& entry : kClasses) {
-    if (!CpuHas(entry.cls)) continue;
+    if (!tzm::ProcessorHasClass(entry.cls)) continue;
     std::mt19937 rng(31 + entry.cls);
     const int32_t count = 39;  // 16 + 16 + 4 + 3
     Scratch<uint16_t> upper(count), lower(count);

@@ -18,17 +18,7 @@ namespace {
 using tzm::CpuClass;
 using tzm_test::GuardedBuffer;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kRandomCalls = 1000;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int kRandomCalls = 1000;
-#else
-constexpr int kRandomCalls = 2500;
-#endif
-#else
-constexpr int kRandomCalls = 2500;
-#endif
+constexpr int kRandomCalls = tzm_test::kSanitized ? 1000 : 2500;
 
 tzm::ResizeSuperRowsFn RowsOf(CpuClass cls) {
   switch (cls) {
@@ -95,17 +85,12 @@ struct Derived {
   double sx, sy, area;
 };
 
-int32_t ScaledLength(int32_t n, double factor, int32_t requested) {
-  const int32_t t = static_cast<int32_t>(static_cast<double>(n) * factor + 1e-7);
-  return t < requested ? (t > 1 ? t : 1) : requested;
-}
-
 Derived Derive(const Image& img, const Call& c) {
   Derived d;
   d.roiW = c.roi.x + c.roi.width > img.width ? img.width - c.roi.x : c.roi.width;
   d.roiH = c.roi.y + c.roi.height > img.height ? img.height - c.roi.y : c.roi.height;
-  d.dstW = ScaledLength(d.roiW, c.xFactor, c.dstSize.width);
-  d.dstH = ScaledLength(d.roiH, c.yFactor, c.dstSize.height);
+  d.dstW = tzm_test::ScaledLength(d.roiW, c.xFactor, c.dstSize.width);
+  d.dstH = tzm_test::ScaledLength(d.roiH, c.yFactor, c.dstSize.height);
   d.sx = 1.0 / c.xFactor;
   d.sy = 1.0 / c.yFactor;
   d.area = c.xFactor * c.yFactor;
@@ -338,7 +323,7 @@ TEST_P(SuperStatusTest, ReturnsTheStatusAndWritesNothingOnFailure) {
   const StatusCase& c = GetParam();
   std::vector<uint8_t> src(8 * 24, 7);
   for (CpuClass cls : tzm_test::AllClasses()) {
-    if (!tzm_test::ProcessorSupports(cls)) continue;
+    if (!tzm::ProcessorHasClass(cls)) continue;
     GuardedBuffer dst(4 * 24, 64, 0x5A);
     const Status s = tzm::ResizeSuper(RowsOf(cls), c.srcNull ? nullptr : src.data(), c.srcSize,
                                       c.srcStep, c.roi, c.dstNull ? nullptr : dst.data(),
@@ -451,7 +436,7 @@ TEST(SuperNoMemoryTest, RowsWithoutAnAccumulationRowGiveNoMemory) {
   // A row too wide for any accumulation row: each class reports it and
   // writes nothing.
   for (CpuClass cls : tzm_test::AllClasses()) {
-    if (!tzm_test::ProcessorSupports(cls)) continue;
+    if (!tzm::ProcessorHasClass(cls)) continue;
     EXPECT_EQ(RowsOf(cls)(src.data(), dst.data(), 24, 12, 0x7FFFFFF0, 8, 4, 4, 2.0, 2.0, 0.25, 3,
                           0),
               0)
@@ -465,7 +450,7 @@ TEST(SuperNoMemoryTest, RowsWithoutAnAccumulationRowGiveNoMemory) {
 class SuperClassTest : public ::testing::TestWithParam<CpuClass> {
  protected:
   void SetUp() override {
-    if (!tzm_test::ProcessorSupports(GetParam())) GTEST_SKIP() << "processor lacks the class";
+    if (!tzm::ProcessorHasClass(GetParam())) GTEST_SKIP() << "processor lacks the class";
   }
   tzm::ResizeSuperRowsFn rows() const { return RowsOf(GetParam()); }
 };
@@ -728,7 +713,7 @@ INSTANTIATE_TEST_SUITE_P(Classes, SuperClassTest, ::testing::ValuesIn(tzm_test::
 // equals SSE in every mode, and SSE is within one of generic.
 TEST(SuperClassesAgreeTest, AsTheirArithmeticRequires) {
   for (CpuClass cls : tzm_test::AllClasses()) {
-    if (!tzm_test::ProcessorSupports(cls)) GTEST_SKIP() << "processor lacks a class";
+    if (!tzm::ProcessorHasClass(cls)) GTEST_SKIP() << "processor lacks a class";
   }
   std::mt19937 rng(777);
   const double wholeFactors[] = {0.5, 0.25, 1.0 / 3.0, 0.2, 1.0 / 7.0};

@@ -20,17 +20,6 @@
 #include <sys/mman.h>
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TZM_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TZM_TEST_SANITIZED 1
-#endif
-#endif
-#ifndef TZM_TEST_SANITIZED
-#define TZM_TEST_SANITIZED 0
-#endif
-
 namespace {
 
 using tzm_test::GuardedBuffer;
@@ -365,7 +354,7 @@ TEST_P(ResizeTest, RandomCallsMatchTheModel) {
   std::mt19937 rng(20240601u + static_cast<uint32_t>(GetParam()));
   const double factors[] = {0.05, 0.1,  1.0 / 3.0, 0.25, 0.3,  0.5, 0.7, 0.999, 1.0,
                             1.001, 1.25, 1.5,      2.0,  2.37, 3.0, 4.0, 5.5,   8.0};
-  const int iterations = TZM_TEST_SANITIZED ? 2000 : 6000;
+  const int iterations = tzm_test::kSanitized ? 2000 : 6000;
   auto uniform = [&](int32_t lo, int32_t hi) {
     return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
   };
@@ -390,7 +379,7 @@ TEST_P(ResizeTest, RandomCallsMatchTheModel) {
     const int32_t dhAsk = uniform(1, std::min(120, static_cast<int32_t>(h * yf) + 3));
     Destination dst(dwAsk, dhAsk, uniform(0, 9));
     const Status s = Call(src, roi, dst, xf, yf, method);
-    int32_t dw = tzm_model::ScaledLength(w, xf, dwAsk), dh = tzm_model::ScaledLength(h, yf, dhAsk);
+    int32_t dw = tzm_test::ScaledLength(w, xf, dwAsk), dh = tzm_test::ScaledLength(h, yf, dhAsk);
     SCOPED_TRACE(testing::Message() << "it " << it << " src " << W << "x" << H << " roi "
                                     << roi.x << "," << roi.y << "," << roi.width << ","
                                     << roi.height << " f " << xf << "," << yf << " method "
@@ -431,8 +420,8 @@ TEST_P(ResizeTest, ExtremeFactorsStayInsideTheImage) {
         Destination dst(9, 7);
         ASSERT_EQ(Call(src, ImageRect{1, 2, 4, 9}, dst, xf, yf, method), StatusOk)
             << xf << " " << yf << " " << method;
-        const int32_t dw = tzm_model::ScaledLength(4, xf, 9);
-        const int32_t dh = tzm_model::ScaledLength(4, yf, 7);
+        const int32_t dw = tzm_test::ScaledLength(4, xf, 9);
+        const int32_t dh = tzm_test::ScaledLength(4, yf, 7);
         EXPECT_TRUE(dst.OnlyRegionWritten(dw, dh)) << xf << " " << yf << " " << method;
       }
     }

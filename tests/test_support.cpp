@@ -1,3 +1,4 @@
+// Out-of-line parts of test_support.h.
 #include "test_support.h"
 
 #include <string.h>
@@ -14,16 +15,10 @@ bool GuardedBuffer::GuardsIntact() const {
   return true;
 }
 
-bool ProcessorSupports(tzm::CpuClass cpuClass) { return tzm::ProcessorHasClass(cpuClass); }
-
 ScopedClass::ScopedClass(tzm::CpuClass cpuClass)
-    : ok_(ProcessorSupports(cpuClass) && tzm::BindClass(cpuClass) != 0) {}
+    : ok_(tzm::ProcessorHasClass(cpuClass) && tzm::BindClass(cpuClass) != 0) {}
 
-ScopedClass::~ScopedClass() {
-  const int32_t native = tzm::WaterfallClass(tzm::kDispatchTable, tzm::kDispatchRecordCount,
-                                             tzm::CpuTypeToClass(tzm::ClassifyProcessor()));
-  if (native >= 0) tzm::BindClass(static_cast<tzm::CpuClass>(native));
-}
+ScopedClass::~ScopedClass() { tzm::RestoreLoadTimeBinding(); }
 
 const char* ClassName(tzm::CpuClass cpuClass) { return tzm::CpuClassName(cpuClass); }
 

@@ -1,7 +1,12 @@
-// Helpers shared by the test suites: guarded buffers, class binding, random data.
+// Helpers shared by the test suites: guarded buffers, binding one class for a
+// scope, the class list and names for parameterised suites, the sanitizer
+// probe, and the destination length every resize model starts from. What the
+// suites ask of the frame itself (slots, implementations per class, whether
+// this processor runs a class) is in frame/inspect.h.
 #ifndef TZM_TESTS_TEST_SUPPORT_H
 #define TZM_TESTS_TEST_SUPPORT_H
 
+#include <math.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -10,9 +15,33 @@
 #include <vector>
 
 #include "frame/dispatch.h"
+#include "frame/inspect.h"
 #include "frame/types.h"
 
 namespace tzm_test {
+
+// True in builds with the address sanitizer: suites that rely on exactly
+// sized buffers to catch over-reads say so, and long randomized runs shorten.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The destination length the resize uses along one axis: trunc(n x factor +
+// 1e-7), at least 1, at most the requested length. Compared in double, so
+// that huge factors give the requested length.
+inline int32_t ScaledLength(int32_t n, double factor, int32_t requested) {
+  const double t = trunc(static_cast<double>(n) * factor + 1e-7);
+  if (t < requested) return t > 1.0 ? static_cast<int32_t>(t) : 1;
+  return requested;
+}
 
 // A byte buffer with guard zones before and after the usable part, filled
 // with a pattern; Intact() tells whether anything outside was written.
@@ -43,9 +72,6 @@ class ScopedClass {
  private:
   bool ok_;
 };
-
-// True when this processor can run code of the class.
-bool ProcessorSupports(tzm::CpuClass cpuClass);
 
 const char* ClassName(tzm::CpuClass cpuClass);
 

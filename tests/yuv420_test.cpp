@@ -221,7 +221,7 @@ ExpectedDiffs ClassDiffs(tzm::CpuClass cls) {
 // must have the known counts of the class.
 TEST_P(Yuv420Test, AllInputsMatchCoreArithmeticWithKnownDifferenceCounts) {
   const tzm::CpuClass cls = GetParam();
-  if (!tzm_test::ProcessorSupports(cls)) GTEST_SKIP() << "processor lacks the class";
+  if (!tzm::ProcessorHasClass(cls)) GTEST_SKIP() << "processor lacks the class";
   const PixelModel core = CoreModel(cls);
   const PlanesFn planes = ClassPlanes(cls);
   constexpr int kPairs = 256 * 64;
@@ -290,7 +290,7 @@ TEST_P(Yuv420Test, AllInputsMatchCoreArithmeticWithKnownDifferenceCounts) {
 // arithmetic of its class, and nothing for a pair count of 0 or less.
 TEST_P(Yuv420Test, RowPairCoreTouchesOnlyItsPairs) {
   const tzm::CpuClass cls = GetParam();
-  if (!tzm_test::ProcessorSupports(cls)) GTEST_SKIP() << "processor lacks the class";
+  if (!tzm::ProcessorHasClass(cls)) GTEST_SKIP() << "processor lacks the class";
   const PixelModel core = CoreModel(cls);
   const RowPairFn rowPair = ClassRowPair(cls);
   std::mt19937 rng(7);
@@ -318,7 +318,7 @@ TEST_P(Yuv420Test, RowPairCoreTouchesOnlyItsPairs) {
 // stay untouched, every pixel reads its own samples.
 TEST_P(Yuv420Test, DriverHonoursStridesAndLeavesPaddingAlone) {
   const tzm::CpuClass cls = GetParam();
-  if (!tzm_test::ProcessorSupports(cls)) GTEST_SKIP() << "processor lacks the class";
+  if (!tzm::ProcessorHasClass(cls)) GTEST_SKIP() << "processor lacks the class";
   const PixelModel core = CoreModel(cls);
   std::mt19937 rng(11);
   for (auto [w, h] : {std::pair{1, 1}, {5, 3}, {8, 2}, {33, 4}, {64, 2}, {67, 5}}) {

@@ -3,26 +3,9 @@
 namespace tzm_tool {
 namespace {
 
-tzm::AnyFn* SlotOf(Export e) {
-  switch (e) {
-    case kExportDctInv:
-      return &tzm::g_slotDctInv;
-    case kExportDctFwd:
-      return &tzm::g_slotDctFwd;
-    case kExportResize:
-      return &tzm::g_slotResize;
-    case kExportYuv:
-      return &tzm::g_slotYuv420ToRgb;
-  }
-  return nullptr;
-}
-
 // The table record of an export, or null when this build has none.
 const tzm::DispatchRecord* RecordOf(Export e) {
-  for (int32_t i = 0; i < tzm::kDispatchRecordCount; ++i) {
-    if (tzm::kDispatchTable[i].slot == SlotOf(e)) return &tzm::kDispatchTable[i];
-  }
-  return nullptr;
+  return tzm::ExportRecord(static_cast<tzm::Export>(e));
 }
 
 Kernels FromPointers(const tzm::AnyFn (&fn)[kExportCount]) {
@@ -109,8 +92,6 @@ std::vector<tzm::CpuClass> CompleteClasses() {
   return classes;
 }
 
-bool ProcessorRuns(tzm::CpuClass cpuClass) { return tzm::ProcessorHasClass(cpuClass); }
-
 const char* ClassName(int32_t cpuClass) { return tzm::CpuClassName(cpuClass); }
 
 bool ParseClass(const std::string& name, tzm::CpuClass* cpuClass) {
@@ -163,9 +144,9 @@ std::string StatusText(Status s) {
 }
 
 bool SelectClass(tzm::CpuClass cpuClass, std::string* error) {
-  if (!ProcessorRuns(cpuClass)) {
+  if (!tzm::ProcessorHasClass(cpuClass)) {
     *error = std::string("this processor cannot run the ") + ClassName(cpuClass) +
-             " class (its class is " + ClassName(tzm::CpuTypeToClass(tzm::ClassifyProcessor())) +
+             " class (its class is " + ClassName(tzm::NativeClass()) +
              ")";
     return false;
   }

@@ -9,13 +9,19 @@
 #include <vector>
 
 #include "frame/dispatch.h"
+#include "frame/inspect.h"
 #include "frame/types.h"
 
 namespace tzm_tool {
 
 // The exports of this build, in the order of the dispatch records.
-enum Export { kExportDctInv = 0, kExportDctFwd = 1, kExportResize = 2, kExportYuv = 3 };
-constexpr int kExportCount = 4;
+enum Export {
+  kExportDctInv = tzm::ExportDctInv,
+  kExportDctFwd = tzm::ExportDctFwd,
+  kExportResize = tzm::ExportResize,
+  kExportYuv = tzm::ExportYuv420ToRgb,
+};
+constexpr int kExportCount = tzm::kExportCount;
 
 const char* ExportName(Export e);
 
@@ -40,9 +46,6 @@ int32_t BoundClass();
 
 // Classes whose column of the dispatch table is complete.
 std::vector<tzm::CpuClass> CompleteClasses();
-
-// True when this processor's class is cpuClass or above.
-bool ProcessorRuns(tzm::CpuClass cpuClass);
 
 const char* ClassName(int32_t cpuClass);
 bool ParseClass(const std::string& name, tzm::CpuClass* cpuClass);

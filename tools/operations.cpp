@@ -137,7 +137,7 @@ Comparison CompareClasses(std::initializer_list<Export> needs,
       o.state = ClassOutcome::kNotBuilt;
       continue;
     }
-    if (!ProcessorRuns(cls)) {
+    if (!tzm::ProcessorHasClass(cls)) {
       o.state = ClassOutcome::kProcessorLacks;
       continue;
     }

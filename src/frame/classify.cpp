@@ -137,22 +137,6 @@ CpuClass CpuTypeToClass(CpuType type) {
   }
 }
 
-bool ProcessorHasClass(CpuClass cpuClass) {
-  if (cpuClass == CpuClassGeneric) return true;
-  if (kNativeProbe.hasCpuid() == 0) return false;
-  const ProcessorInfo info = ReadProcessorInfo(kNativeProbe.cpuid(1));
-  switch (cpuClass) {
-    case CpuClassMmx:
-      return info.hasMmx;
-    case CpuClassSse:
-      return info.hasMmx && info.hasSse;
-    case CpuClassSse2:
-      return info.hasMmx && info.hasSse && info.hasSse2;
-    default:
-      return false;
-  }
-}
-
 const char* CpuClassName(int32_t cpuClass) {
   switch (cpuClass) {
     case CpuClassGeneric:

@@ -67,10 +67,6 @@ CpuClass CpuTypeToClass(CpuType type);
 
 int32_t IsExpectedVendorWith(const CpuProbe& probe);
 
-// Whether this processor can execute code of the class, from its feature bits
-// alone (whatever its vendor): for forcing a class in tests and tools.
-bool ProcessorHasClass(CpuClass cpuClass);
-
 // "generic", "mmx", "sse", "sse2"; "none" for any other value.
 const char* CpuClassName(int32_t cpuClass);
 CpuType ClassifyProcessorWith(const CpuProbe& probe);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frame/dispatch.h"
+#include "frame/inspect.h"
 
 namespace tzm_fuzz {
 
@@ -93,12 +94,13 @@ class Guarded {
   size_t size_;
 };
 
-// Binds the class chosen by the input when this processor has it.
+// Binds the class chosen by the input, or the best class below it that this
+// processor runs and the build has.
 inline void BindFuzzClass(uint8_t byte) {
-  const int32_t native = tzm::CpuTypeToClass(tzm::ClassifyProcessor());
   int32_t wanted = byte % tzm::kCpuClassCount;
-  if (wanted > native) wanted = native;
-  while (wanted > 0 && tzm::BindClass(static_cast<tzm::CpuClass>(wanted)) == 0) --wanted;
+  while (wanted > 0 && !(tzm::ProcessorHasClass(static_cast<tzm::CpuClass>(wanted)) &&
+                         tzm::BindClass(static_cast<tzm::CpuClass>(wanted)) != 0))
+    --wanted;
   if (wanted == 0) tzm::BindClass(tzm::CpuClassGeneric);
 }
 

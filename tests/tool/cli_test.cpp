@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/dispatch.h"
+#include "frame/inspect.h"
 
 #ifndef TZM_TOOL_PATH
 #error "TZM_TOOL_PATH must name the tzm executable"
@@ -63,12 +63,8 @@ void WritePng(const std::string& path, png_uint_32 format) {
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
 
-bool Bound(tzm::AnyFn* slot) {
-  for (int32_t i = 0; i < tzm::kDispatchRecordCount; ++i) {
-    if (tzm::kDispatchTable[i].slot == slot) return tzm::kDispatchTable[i].impl[0] != nullptr;
-  }
-  return false;
-}
+// Whether this build has the export the case runs (its generic entry).
+bool Built(tzm::Export e) { return tzm::ClassImplementation(e, tzm::CpuClassGeneric) != nullptr; }
 
 struct Case {
   const char* args;
@@ -199,34 +195,34 @@ TEST_F(ToolTest, CommandLineAndFileErrors) {
 // by name and nothing is written; successful runs write readable pictures.
 TEST_F(ToolTest, StatusesAndOutputs) {
   struct Row {
-    tzm::AnyFn* slot;
+    tzm::Export exported;
     Case c;
   };
   const Row kRows[] = {
-      {&tzm::g_slotYuv420ToRgb, {"yuv2rgb a.yuv 4x4 out.ppm", 0, "", nullptr}},
-      {&tzm::g_slotYuv420ToRgb,
+      {tzm::ExportYuv420ToRgb, {"yuv2rgb a.yuv 4x4 out.ppm", 0, "", nullptr}},
+      {tzm::ExportYuv420ToRgb,
        {"yuv2rgb a.yuv 4x4 out.png --compare", 0, "reference, 48 bytes", nullptr}},
-      {&tzm::g_slotYuv420ToRgb,
+      {tzm::ExportYuv420ToRgb,
        {"yuv2rgb a.yuv 4x4 no/such/dir/out.png", 1, "cannot write", "no/such/dir/out.png"}},
-      {&tzm::g_slotResize, {"resize out.png big.png --scale 2", 0, "4x4 -> 8x8", nullptr}},
-      {&tzm::g_slotResize,
+      {tzm::ExportResize, {"resize out.png big.png --scale 2", 0, "4x4 -> 8x8", nullptr}},
+      {tzm::ExportResize,
        {"resize grey.png big.png --size 6x5 --method cubic --compare", 0, "4x4 -> 6x5", nullptr}},
-      {&tzm::g_slotResize,
+      {tzm::ExportResize,
        {"resize a.ppm r.png --scale 2 --roi 4,0,1,1", 1,
         "tzmiResize_8u_C3R returned StatusRoiOutsideSource (1): warning", "r.png"}},
-      {&tzm::g_slotResize,
+      {tzm::ExportResize,
        {"resize a.ppm r.png --scale 2 --roi -1,0,2,2", 1, "StatusBadSize (-6)", "r.png"}},
-      {&tzm::g_slotResize, {"resize a.ppm r.png --scale 0", 1, "StatusBadFactor (-23)", "r.png"}},
-      {&tzm::g_slotResize,
+      {tzm::ExportResize, {"resize a.ppm r.png --scale 0", 1, "StatusBadFactor (-23)", "r.png"}},
+      {tzm::ExportResize,
        {"resize a.ppm r.png --scale 2 --method super", 1, "StatusBadInterpolation (-22)", "r.png"}},
-      {&tzm::g_slotResize,
+      {tzm::ExportResize,
        {"resize a.ppm r.png --scale 2 --method 3", 1, "StatusBadInterpolation (-22)", "r.png"}},
-      {&tzm::g_slotDctFwd, {"dct a.ppm", 0, "max abs error:", nullptr}},
-      {&tzm::g_slotDctFwd, {"dct out.png luma.png --compare", 0, "PSNR:", nullptr}},
+      {tzm::ExportDctFwd, {"dct a.ppm", 0, "max abs error:", nullptr}},
+      {tzm::ExportDctFwd, {"dct out.png luma.png --compare", 0, "PSNR:", nullptr}},
   };
   int ran = 0;
   for (const Row& row : kRows) {
-    if (!Bound(row.slot)) continue;
+    if (!Built(row.exported)) continue;
     Check(row.c);
     ++ran;
   }

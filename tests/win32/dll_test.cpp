@@ -138,7 +138,7 @@ class ScopedDllClass {
   ScopedDllClass(int exportIndex, tzm::CpuClass cpuClass) : slot_(TheDll().slot[exportIndex]) {
     const void* const* record = TheDll().record[exportIndex];
     if (slot_ == nullptr || record == nullptr || record[1 + cpuClass] == nullptr ||
-        !tzm_test::ProcessorSupports(cpuClass))
+        !tzm::ProcessorHasClass(cpuClass))
       return;
     saved_ = *slot_;
     *slot_ = const_cast<void*>(record[1 + cpuClass]);
@@ -219,7 +219,7 @@ TEST(DllLoad, ExportsJumpThroughSlotsBoundAtLoad) {
   }
   ASSERT_GT(records, 0) << "no dispatch record found";
   // The waterfall over the records the DLL has.
-  const int32_t found = tzm::CpuTypeToClass(tzm::ClassifyProcessor());
+  const int32_t found = tzm::NativeClass();
   int32_t bound = -1;
   for (const int32_t candidate : tzm::kWaterfallTable[found]) {
     if (candidate >= tzm::kWaterfallEnd) break;

@@ -1,0 +1,67 @@
+// The frame queries of inspect.h, over the real dispatch table and the
+// processor's own CPUID.
+#include "frame/inspect.h"
+
+namespace tzm {
+
+AnyFn* ExportSlot(Export e) {
+  switch (e) {
+    case ExportDctInv:
+      return &g_slotDctInv;
+    case ExportDctFwd:
+      return &g_slotDctFwd;
+    case ExportResize:
+      return &g_slotResize;
+    case ExportYuv420ToRgb:
+      return &g_slotYuv420ToRgb;
+  }
+  return nullptr;
+}
+
+const DispatchRecord* ExportRecord(Export e) {
+  AnyFn* const slot = ExportSlot(e);
+  for (int32_t i = 0; i < kDispatchRecordCount; ++i) {
+    if (kDispatchTable[i].slot == slot) return &kDispatchTable[i];
+  }
+  return nullptr;
+}
+
+AnyFn ClassImplementation(Export e, CpuClass cpuClass) {
+  const DispatchRecord* const record = ExportRecord(e);
+  if (record == nullptr || cpuClass < CpuClassGeneric || cpuClass > CpuClassSse2) return nullptr;
+  return record->impl[cpuClass];
+}
+
+bool ProcessorHasClass(CpuClass cpuClass) {
+  if (cpuClass == CpuClassGeneric) return true;
+#if defined(__i386__) || defined(__x86_64__) || defined(_M_IX86) || defined(_M_X64)
+  const CpuProbe& probe = NativeCpuProbe();
+  if (probe.hasCpuid() == 0) return false;
+  const ProcessorInfo info = ReadProcessorInfo(probe.cpuid(1));
+  switch (cpuClass) {
+    case CpuClassMmx:
+      return info.hasMmx;
+    case CpuClassSse:
+      return info.hasMmx && info.hasSse;
+    case CpuClassSse2:
+      return info.hasMmx && info.hasSse && info.hasSse2;
+    default:
+      return false;
+  }
+#else
+  return false;  // the vector classes are x86 code
+#endif
+}
+
+CpuClass NativeClass() { return CpuTypeToClass(ClassifyProcessor()); }
+
+int32_t LoadTimeClass() {
+  return WaterfallClass(kDispatchTable, kDispatchRecordCount, NativeClass());
+}
+
+int32_t RestoreLoadTimeBinding() {
+  const int32_t cpuClass = LoadTimeClass();
+  return cpuClass >= 0 ? BindClass(static_cast<CpuClass>(cpuClass)) : 0;
+}
+
+}  // namespace tzm
