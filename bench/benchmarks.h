@@ -30,6 +30,8 @@ void RegisterCopyFloor(const std::string& operation, const std::string& size, si
 void RegisterColorBenchmarks();
 void RegisterResizeBenchmarks();
 void RegisterDctBenchmarks();
+// The size sweep, registered instead of the others when tzm_bench is run with --sweep.
+void RegisterSweepBenchmarks();
 
 // Peers, present only when the library was found at configure time.
 void RegisterOpencvBenchmarks();

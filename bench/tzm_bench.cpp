@@ -1,5 +1,6 @@
 // The benchmark binary: this library's exports in every processor class, the
 // memcpy floor of each operation and whichever peer libraries were found.
+// With --sweep it runs the size sweep instead (bench_sweep.cpp).
 #include <benchmark/benchmark.h>
 #include <string.h>
 
@@ -29,6 +30,25 @@ void RegisterCopyFloor(const std::string& operation, const std::string& size, si
 }  // namespace tzm_bench
 
 int main(int argc, char** argv) {
+  // --sweep is ours; the remaining arguments go to Google Benchmark.
+  bool sweep = false;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--sweep") == 0) {
+      sweep = true;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  if (sweep) {
+    tzm_bench::RegisterSweepBenchmarks();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+  }
   tzm_bench::RegisterColorBenchmarks();
   tzm_bench::RegisterResizeBenchmarks();
   tzm_bench::RegisterDctBenchmarks();
