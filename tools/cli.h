@@ -2,13 +2,16 @@
 #ifndef TZM_TOOLS_CLI_H
 #define TZM_TOOLS_CLI_H
 
+#include <stdio.h>
+
 #include <string>
 
 #include "operations.h"
 
 namespace tzm_tool {
 
-// Exit codes: 0 done, 1 the operation failed, 2 bad command line.
+// Exit codes: 0 done, 1 the operation failed (reading, writing, memory or a
+// library status), 2 bad command line.
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
@@ -17,7 +20,7 @@ constexpr int kExitUsage = 2;
 int Fail(const std::string& message, int code = kExitFailed);
 
 // One line per class of a comparison with the generic class.
-void PrintComparison(const Comparison& cmp);
+void PrintComparison(const Comparison& cmp, FILE* to = stdout);
 
 // Short form for the demo table: "0", "12 (0.01 %)", "-" (not run), "n/a".
 std::string DifferenceCell(const Comparison& cmp, int32_t cpuClass);

@@ -1,9 +1,15 @@
 // Pictures on disk for the tzm tool: PNG (through libpng) and binary PPM in,
-// PNG or PPM out by extension, raw files, and directories.
+// PNG or PPM out by extension, raw files, and directories. "-" names
+// standard input or output.
+//
+// Every reader reads only what the header (or the size given) calls for,
+// growing its buffers as the data arrives, so that a short file declaring a
+// huge picture, or an endless input, costs no more memory than its data.
 #ifndef TZM_TOOLS_IMAGE_IO_H
 #define TZM_TOOLS_IMAGE_IO_H
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include <string>
 #include <vector>
@@ -13,6 +19,13 @@ namespace tzm_tool {
 // Largest width or height the tool accepts: keeps every row stride and
 // byte count of a picture within 32 bits.
 constexpr int kMaxDimension = 16384;
+
+// Pixel count a picture may have unless --max-pixels allows more:
+// 64 Mi pixels (8192 x 8192, 192 MiB of RGB).
+constexpr int64_t kDefaultMaxPixels = int64_t{1} << 26;
+
+// The most --max-pixels can allow: every picture within the per-side limit.
+constexpr int64_t kMaxPixelsCeiling = int64_t{kMaxDimension} * kMaxDimension;
 
 // An 8-bit RGB picture, rows packed (stride 3 x width).
 struct RgbImage {
@@ -29,23 +42,69 @@ struct RgbImage {
   const uint8_t* Row(int y) const { return rgb.data() + static_cast<size_t>(3) * width * y; }
 };
 
-// Reads a whole file. False, with *error set, when it cannot be read.
-bool ReadFile(const std::string& path, std::vector<uint8_t>* data, std::string* error);
+// The limit a read works under, and what it had to change or leave out of
+// the picture (one line each, for the user).
+struct ReadContext {
+  int64_t maxPixels = kDefaultMaxPixels;
+  std::vector<std::string> notes;
+};
 
-// Writes data to path through a temporary file in the same directory that
-// is renamed over path only when everything was written.
+// False, with *error set, unless width x height lies within the per-side
+// limit and maxPixels. `what` starts the message ("in.png: picture size").
+bool CheckPictureSize(int64_t width, int64_t height, int64_t maxPixels, const std::string& what,
+                      std::string* error);
+
+// An input file, or standard input for "-"; closed when it goes.
+class Input {
+ public:
+  Input() = default;
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+  ~Input();
+  bool Open(const std::string& path, std::string* error);
+  FILE* file() const { return file_; }
+  const std::string& name() const { return name_; }  // "standard input" for "-"
+
+ private:
+  FILE* file_ = nullptr;
+  bool owned_ = false;
+  std::string name_;
+};
+
+// Appends up to n bytes of f to *data, growing it only as bytes arrive.
+// Returns the count appended; *ok becomes false on a read error (errno
+// tells which).
+size_t ReadUpTo(FILE* f, size_t n, std::vector<uint8_t>* data, bool* ok);
+
+// Reads a PNG (any colour type and depth, interlaced or not) or a binary PPM
+// with maxval 255, told apart by their first bytes. Samples are the stored
+// ones: gamma, chromaticity and colour-profile chunks are ignored. Grey and
+// palette pictures become RGB; an alpha channel or tRNS transparency is
+// dropped and 16-bit samples are reduced to their high bytes, each with a
+// note in ctx. Reading stops where the picture ends.
+bool ReadImage(FILE* f, const std::string& name, ReadContext* ctx, RgbImage* image,
+               std::string* error);
+bool ReadImage(const std::string& path, ReadContext* ctx, RgbImage* image, std::string* error);
+
+// Reads picture number `frame` (from 0) of a raw file of frameBytes-byte
+// pictures (picture is the word for the messages, e.g. "4x4 I420 picture").
+// Notes in ctx when the file holds more than that picture.
+bool ReadRawFrame(FILE* f, const std::string& name, size_t frameBytes, int64_t frame,
+                  const std::string& picture, ReadContext* ctx, std::vector<uint8_t>* bytes,
+                  std::string* error);
+
+// Writes data to path through a new, uniquely named temporary file in the
+// same directory that is renamed over path only when everything was written.
+// A file it replaces keeps its permission bits; a new one gets 0666 less
+// the umask.
 bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& data, std::string* error);
 
-// Reads a PNG (grey, palette or RGB with at most 8 bits per sample, any
-// interlacing; grey is widened to RGB) or a binary PPM with maxval 255, told
-// apart by their first bytes. Alpha channels and 16-bit samples are refused.
-bool ReadImage(const std::string& path, RgbImage* image, std::string* error);
-
-// Writes a PNG or, for a name ending in ".ppm", a binary PPM, atomically.
-// Any other extension is refused before anything is written.
+// Writes a PNG or, for a name ending in ".ppm", a binary PPM, atomically;
+// "-" writes a PPM to standard output. Any other extension is refused
+// before anything is written.
 bool WriteImage(const std::string& path, const RgbImage& image, std::string* error);
 
-// True when WriteImage knows the extension of path.
+// True when WriteImage knows the extension of path (or path is "-").
 bool IsImageOutputName(const std::string& path);
 
 // Creates a directory and any missing parents (mode 0777 less umask).

@@ -132,9 +132,7 @@ std::string StatusText(Status s) {
       break;
     case StatusBadInterpolation:
       name = "StatusBadInterpolation";
-      meaning =
-          "the interpolation code is not supported for the call (super needs both "
-          "factors below 1)";
+      meaning = "the interpolation code is not supported for the call";
       break;
     case StatusBadFactor:
       name = "StatusBadFactor", meaning = "a scale factor is not greater than zero";

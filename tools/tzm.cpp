@@ -1,12 +1,16 @@
 // tzm: try the library on pictures, see which implementation is bound, and
 // compare the processor classes with each other.
+#include "tzm/tzm.h"
+
 #include <errno.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <exception>
 #include <map>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +21,13 @@
 #include "kernels.h"
 #include "operations.h"
 
+#ifndef TZM_TOOL_VERSION
+#error "TZM_TOOL_VERSION must give the package version"
+#endif
+#ifndef TZM_TOOL_ACCEPTED_VENDOR
+#error "TZM_TOOL_ACCEPTED_VENDOR must give the vendor the library accepts"
+#endif
+
 namespace tzm_tool {
 
 int Fail(const std::string& message, int code) {
@@ -26,28 +37,36 @@ int Fail(const std::string& message, int code) {
 
 namespace {
 
-const char kUsage[] =
-    "usage: tzm info [--class C] [--compare]\n"
-    "       tzm yuv2rgb IN.yuv WIDTHxHEIGHT OUT.png|OUT.ppm [--class C] [--compare]\n"
-    "       tzm resize IN OUT (--scale X[,Y] | --size WxH) [--method M] [--roi x,y,w,h]\n"
-    "                  [--class C] [--compare]\n"
-    "       tzm dct IN [OUT] [--class C] [--compare]\n"
-    "       tzm demo [OUTDIR] [--class C] [--compare]\n"
-    "C: generic, mmx, sse or sse2 (default: the class the library bound)\n"
-    "M: nearest, linear (default), cubic or super\n"
-    "IN: PNG or binary PPM; OUT: .png or .ppm (dct: the luma after the round trip)\n";
+const char kVersionText[] = TZM_TOOL_VERSION;
+const char kAcceptedVendor[] = TZM_TOOL_ACCEPTED_VENDOR;
+
+// Exit codes, as every help text lists them.
+const char kExitCodesHelp[] =
+    "exit status: 0 done; 1 the operation failed (reading, writing, memory or a library\n"
+    "status); 2 bad command line\n";
+
+// Lines of the options several commands share.
+const char kClassHelp[] =
+    "  --class C         run class C (generic, mmx, sse or sse2) instead of the bound one\n";
+const char kCompareHelp[] =
+    "  --compare         also run every class and count the bytes each differs from generic\n";
+const char kMaxPixelsHelp[] =
+    "  --max-pixels N    allow pictures of up to N pixels (default 67108864 = 8192x8192,\n"
+    "                    at most 268435456)\n";
 
 // The command line after the subcommand: positional arguments and options.
 struct Args {
   std::vector<std::string> positional;
   std::map<std::string, std::string> values;
   bool compare = false;
+  int64_t maxPixels = kDefaultMaxPixels;
 
   bool Has(const char* name) const { return values.count(name) != 0; }
   const std::string& Get(const char* name) const { return values.at(name); }
 };
 
 // Splits argv into Args; valued options take "--name value" or "--name=value".
+// A lone "-" is a positional argument (standard input or output).
 bool ParseArgs(int argc, char** argv, const std::vector<std::string>& valued, bool allowCompare,
                Args* args, std::string* error) {
   for (int i = 2; i < argc; ++i) {
@@ -90,12 +109,19 @@ bool ParseArgs(int argc, char** argv, const std::vector<std::string>& valued, bo
   return true;
 }
 
-bool ParseInt(const std::string& text, long lo, long hi, int32_t* value) {
-  if (text.empty()) return false;
+bool ParseInt64(const std::string& text, int64_t lo, int64_t hi, int64_t* value) {
+  if (text.empty() || text[0] == ' ') return false;
   char* end = nullptr;
   errno = 0;
-  const long v = strtol(text.c_str(), &end, 10);
+  const long long v = strtoll(text.c_str(), &end, 10);
   if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+  *value = v;
+  return true;
+}
+
+bool ParseInt(const std::string& text, long lo, long hi, int32_t* value) {
+  int64_t v = 0;
+  if (!ParseInt64(text, lo, hi, &v)) return false;
   *value = static_cast<int32_t>(v);
   return true;
 }
@@ -105,6 +131,16 @@ bool ParseDouble(const std::string& text, double* value) {
   char* end = nullptr;
   *value = strtod(text.c_str(), &end);
   return *end == '\0';
+}
+
+// A factor as a number or a percentage ("0.5", "50%").
+bool ParseFactor(const std::string& text, double* value) {
+  if (!text.empty() && text.back() == '%') {
+    if (!ParseDouble(text.substr(0, text.size() - 1), value)) return false;
+    *value /= 100.0;
+    return true;
+  }
+  return ParseDouble(text, value);
 }
 
 // Splits "a<sep>b<sep>..." into its parts.
@@ -126,16 +162,31 @@ bool ParseSize(const std::string& text, int32_t* width, int32_t* height) {
          ParseInt(p[1], 1, kMaxDimension, height);
 }
 
-// Parses, applies --class and checks the positional count; 0 or an exit code.
+// "WxH", "Wx" or "xH": a missing side is 0 (to follow the aspect ratio).
+bool ParseSizeSpec(const std::string& text, int32_t* width, int32_t* height) {
+  const std::vector<std::string> p = Split(text, 'x');
+  if (p.size() != 2 || (p[0].empty() && p[1].empty())) return false;
+  *width = *height = 0;
+  return (p[0].empty() || ParseInt(p[0], 1, kMaxDimension, width)) &&
+         (p[1].empty() || ParseInt(p[1], 1, kMaxDimension, height));
+}
+
+// Parses, applies --class and --max-pixels and checks the positional count;
+// 0 or an exit code.
 int Begin(int argc, char** argv, const std::vector<std::string>& valued, bool allowCompare,
           size_t minPositional, size_t maxPositional, Args* args) {
   std::string error;
+  const std::string help = std::string(" (tzm ") + argv[1] + " --help shows the usage)";
   if (!ParseArgs(argc, argv, valued, allowCompare, args, &error)) {
-    return Fail(error + " (tzm without arguments shows the usage)", kExitUsage);
+    return Fail(error + help, kExitUsage);
   }
   if (args->positional.size() < minPositional || args->positional.size() > maxPositional) {
-    return Fail(std::string("wrong number of arguments for ") + argv[1] +
-                    " (tzm without arguments shows the usage)",
+    return Fail(std::string("wrong number of arguments for ") + argv[1] + help, kExitUsage);
+  }
+  if (args->Has("--max-pixels") &&
+      !ParseInt64(args->Get("--max-pixels"), 1, kMaxPixelsCeiling, &args->maxPixels)) {
+    return Fail("bad --max-pixels '" + args->Get("--max-pixels") + "' (1.." +
+                    std::to_string(kMaxPixelsCeiling) + ")",
                 kExitUsage);
   }
   // --class binds the class for the rest of the run.
@@ -162,12 +213,43 @@ int StatusFailure(Export e, Status s) {
   return Fail(std::string(ExportName(e)) + " returned " + StatusText(s));
 }
 
+// A failed resize, explained by what was asked for where the status alone
+// would not say it.
+int ResizeFailure(const ResizeRequest& req, Status s) {
+  std::string meaning;
+  if (s == StatusBadInterpolation && req.interpolation == InterpSuper) {
+    meaning = "super-sampling (super, area, box) only reduces: both factors must be below 1";
+  } else if (s == StatusBadInterpolation) {
+    meaning = "interpolation code " + std::to_string(req.interpolation) +
+              " is not one the resize knows (1 nearest, 2 linear, 4 cubic, 8 super)";
+  } else if (s == StatusBadFactor && req.xFactor > 0.0 && req.yFactor > 0.0) {
+    meaning =
+        "a factor below 2^-24 is too small for super-sampling (one output pixel would cover "
+        "more than 16777216 source columns or rows)";
+  }
+  if (meaning.empty()) return StatusFailure(kExportResize, s);
+  const std::string text = StatusText(s);
+  return Fail(std::string(ExportName(kExportResize)) + " returned " +
+              text.substr(0, text.find(':')) + ": " + meaning);
+}
+
 int CheckOutputName(const std::string& path) {
   if (!IsImageOutputName(path)) {
-    return Fail(path + ": unknown output format (use .png or .ppm)", kExitUsage);
+    return Fail(path +
+                    ": unknown output format (use .png, .ppm or - for a PPM on standard "
+                    "output)",
+                kExitUsage);
   }
   return kExitOk;
 }
+
+// The notes of a read, one line each on stderr.
+void PrintNotes(const ReadContext& ctx) {
+  for (const std::string& n : ctx.notes) fprintf(stderr, "tzm: note: %s\n", n.c_str());
+}
+
+// Where a command's report goes: stderr when the picture itself goes to stdout.
+FILE* ReportStream(const std::string& out) { return out == "-" ? stderr : stdout; }
 
 // info --compare: every export on small random inputs, class by class.
 void CompareOnRandomInputs() {
@@ -243,41 +325,52 @@ int CmdInfo(int argc, char** argv) {
 
 int CmdYuv2Rgb(int argc, char** argv) {
   Args args;
-  if (const int rc = Begin(argc, argv, {"--class"}, true, 3, 3, &args)) return rc;
+  if (const int rc = Begin(argc, argv, {"--class", "--frame", "--max-pixels"}, true, 3, 3, &args)) {
+    return rc;
+  }
   int32_t width = 0, height = 0;
   if (!ParseSize(args.positional[1], &width, &height)) {
     return Fail("bad picture size '" + args.positional[1] + "' (WIDTHxHEIGHT, 1.." +
                     std::to_string(kMaxDimension) + " each)",
                 kExitUsage);
   }
+  int64_t frame = 0;
+  if (args.Has("--frame") && !ParseInt64(args.Get("--frame"), 0, INT32_MAX, &frame)) {
+    return Fail("bad --frame '" + args.Get("--frame") + "' (a picture number from 0)", kExitUsage);
+  }
   const std::string& out = args.positional[2];
   if (const int rc = CheckOutputName(out)) return rc;
+  std::string error;
+  if (!CheckPictureSize(width, height, args.maxPixels, "picture size", &error)) return Fail(error);
   const Kernels bound = BoundKernels();
   if (const int rc = RequireExports(bound, {kExportYuv})) return rc;
 
   I420 picture;
-  std::string error;
-  if (!ReadFile(args.positional[0], &picture.bytes, &error)) return Fail(error);
-  const size_t need = I420::ByteCount(width, height);
-  if (picture.bytes.size() < need) {
-    return Fail(args.positional[0] + " holds " + std::to_string(picture.bytes.size()) +
-                " bytes, a " + args.positional[1] + " I420 picture needs " + std::to_string(need));
+  ReadContext ctx;
+  Input in;
+  if (!in.Open(args.positional[0], &error) ||
+      !ReadRawFrame(in.file(), in.name(), I420::ByteCount(width, height), frame,
+                    args.positional[1] + " I420 picture", &ctx, &picture.bytes, &error)) {
+    return Fail(error);
   }
+  PrintNotes(ctx);
   picture.width = width;
   picture.height = height;
   RgbImage rgb;
   const Status s = ConvertI420(bound, picture, &rgb);
   if (s != StatusOk) return StatusFailure(kExportYuv, s);
-  if (args.compare) {
-    PrintComparison(CompareClasses({kExportYuv}, [&](const Kernels& k) {
-      Output o;
-      RgbImage r;
-      o.status = ConvertI420(k, picture, &r);
-      o.bytes = std::move(r.rgb);
-      return o;
-    }));
-  }
   if (!WriteImage(out, rgb, &error)) return Fail(error);
+  if (args.compare) {
+    PrintComparison(CompareClasses({kExportYuv},
+                                   [&](const Kernels& k) {
+                                     Output o;
+                                     RgbImage r;
+                                     o.status = ConvertI420(k, picture, &r);
+                                     o.bytes = std::move(r.rgb);
+                                     return o;
+                                   }),
+                    ReportStream(out));
+  }
   return kExitOk;
 }
 
@@ -285,10 +378,8 @@ bool ParseMethod(const std::string& text, int32_t* code) {
   static const struct {
     const char* name;
     int32_t code;
-  } kMethods[] = {{"nearest", InterpNearest},
-                  {"linear", InterpLinear},
-                  {"cubic", InterpCubic},
-                  {"super", InterpSuper}};
+  } kMethods[] = {{"nearest", InterpNearest}, {"linear", InterpLinear}, {"cubic", InterpCubic},
+                  {"super", InterpSuper},     {"area", InterpSuper},    {"box", InterpSuper}};
   for (const auto& m : kMethods) {
     if (text == m.name) {
       *code = m.code;
@@ -309,10 +400,26 @@ bool ScaledLength(int64_t origin, int64_t length, int64_t imageLength, double fa
   return true;
 }
 
+// The ROI length the resize uses along one axis: cut at the picture's edge.
+int64_t CroppedLength(int32_t origin, int32_t length, int32_t imageLength) {
+  return static_cast<int64_t>(origin) + length > imageLength
+             ? static_cast<int64_t>(imageLength) - origin
+             : length;
+}
+
+// The side --size left out, following the cropped ROI's aspect ratio
+// (rounded, at least 1).
+int64_t FollowAspect(int32_t given, int64_t givenRoi, int64_t otherRoi) {
+  if (givenRoi <= 0 || otherRoi <= 0) return 1;
+  const int64_t v = (2 * static_cast<int64_t>(given) * otherRoi + givenRoi) / (2 * givenRoi);
+  return v < 1 ? 1 : v;
+}
+
 int CmdResize(int argc, char** argv) {
   Args args;
-  if (const int rc = Begin(argc, argv, {"--class", "--scale", "--size", "--method", "--roi"}, true,
-                           2, 2, &args)) {
+  if (const int rc =
+          Begin(argc, argv, {"--class", "--scale", "--size", "--method", "--roi", "--max-pixels"},
+                true, 2, 2, &args)) {
     return rc;
   }
   if (args.Has("--scale") == args.Has("--size")) {
@@ -320,19 +427,20 @@ int CmdResize(int argc, char** argv) {
   }
   ResizeRequest req;
   if (args.Has("--method") && !ParseMethod(args.Get("--method"), &req.interpolation)) {
-    return Fail(
-        "unknown method '" + args.Get("--method") + "' (nearest, linear, cubic, super or a number)",
-        kExitUsage);
+    return Fail("unknown method '" + args.Get("--method") +
+                    "' (nearest, linear, cubic, super, area, box or a number)",
+                kExitUsage);
   }
   if (args.Has("--scale")) {
     const std::vector<std::string> f = Split(args.Get("--scale"), ',');
-    if (f.size() > 2 || !ParseDouble(f[0], &req.xFactor) || !ParseDouble(f.back(), &req.yFactor)) {
-      return Fail("bad --scale '" + args.Get("--scale") + "' (X or X,Y)", kExitUsage);
+    if (f.size() > 2 || !ParseFactor(f[0], &req.xFactor) || !ParseFactor(f.back(), &req.yFactor)) {
+      return Fail("bad --scale '" + args.Get("--scale") + "' (X or X,Y; a number or a percentage)",
+                  kExitUsage);
     }
   }
   int32_t sizeW = 0, sizeH = 0;
-  if (args.Has("--size") && !ParseSize(args.Get("--size"), &sizeW, &sizeH)) {
-    return Fail("bad --size '" + args.Get("--size") + "' (WIDTHxHEIGHT, 1.." +
+  if (args.Has("--size") && !ParseSizeSpec(args.Get("--size"), &sizeW, &sizeH)) {
+    return Fail("bad --size '" + args.Get("--size") + "' (WxH, Wx or xH; 1.." +
                     std::to_string(kMaxDimension) + " each)",
                 kExitUsage);
   }
@@ -350,42 +458,55 @@ int CmdResize(int argc, char** argv) {
   const std::string& out = args.positional[1];
   if (const int rc = CheckOutputName(out)) return rc;
   RgbImage src;
+  ReadContext ctx;
+  ctx.maxPixels = args.maxPixels;
   std::string error;
-  if (!ReadImage(args.positional[0], &src, &error)) return Fail(error);
+  if (!ReadImage(args.positional[0], &ctx, &src, &error)) return Fail(error);
+  PrintNotes(ctx);
   const Kernels bound = BoundKernels();
   if (const int rc = RequireExports(bound, {kExportResize})) return rc;
   if (!haveRoi) req.roi = ImageRect{0, 0, src.width, src.height};
   if (args.Has("--size")) {
     // Factors from the cropped ROI to the size asked for.
-    const int64_t w = static_cast<int64_t>(req.roi.x) + req.roi.width > src.width
-                          ? static_cast<int64_t>(src.width) - req.roi.x
-                          : req.roi.width;
-    const int64_t h = static_cast<int64_t>(req.roi.y) + req.roi.height > src.height
-                          ? static_cast<int64_t>(src.height) - req.roi.y
-                          : req.roi.height;
-    req.xFactor = w > 0 ? static_cast<double>(sizeW) / static_cast<double>(w) : 1.0;
-    req.yFactor = h > 0 ? static_cast<double>(sizeH) / static_cast<double>(h) : 1.0;
-    req.dstWidth = sizeW;
-    req.dstHeight = sizeH;
+    const int64_t w = CroppedLength(req.roi.x, req.roi.width, src.width);
+    const int64_t h = CroppedLength(req.roi.y, req.roi.height, src.height);
+    const int64_t fullW = sizeW > 0 ? sizeW : FollowAspect(sizeH, h, w);
+    const int64_t fullH = sizeH > 0 ? sizeH : FollowAspect(sizeW, w, h);
+    if (fullW > kMaxDimension || fullH > kMaxDimension) {
+      return Fail("--size " + args.Get("--size") + " keeps the aspect ratio at " +
+                  std::to_string(fullW) + "x" + std::to_string(fullH) + ", larger than " +
+                  std::to_string(kMaxDimension) + " pixels per side");
+    }
+    req.dstWidth = static_cast<int32_t>(fullW);
+    req.dstHeight = static_cast<int32_t>(fullH);
+    req.xFactor = w > 0 ? static_cast<double>(req.dstWidth) / static_cast<double>(w) : 1.0;
+    req.yFactor = h > 0 ? static_cast<double>(req.dstHeight) / static_cast<double>(h) : 1.0;
   } else if (!ScaledLength(req.roi.x, req.roi.width, src.width, req.xFactor, &req.dstWidth) ||
              !ScaledLength(req.roi.y, req.roi.height, src.height, req.yFactor, &req.dstHeight)) {
     return Fail("the scaled picture would be larger than " + std::to_string(kMaxDimension) +
                 " pixels per side");
   }
+  if (!CheckPictureSize(req.dstWidth, req.dstHeight, args.maxPixels, "the resized picture's size",
+                        &error)) {
+    return Fail(error);
+  }
   RgbImage result;
   const Status s = ResizeImage(bound, src, req, &result);
-  if (s != StatusOk) return StatusFailure(kExportResize, s);
-  printf("%dx%d -> %dx%d\n", src.width, src.height, result.width, result.height);
-  if (args.compare) {
-    PrintComparison(CompareClasses({kExportResize}, [&](const Kernels& k) {
-      Output o;
-      RgbImage r;
-      o.status = ResizeImage(k, src, req, &r);
-      o.bytes = std::move(r.rgb);
-      return o;
-    }));
-  }
+  if (s != StatusOk) return ResizeFailure(req, s);
   if (!WriteImage(out, result, &error)) return Fail(error);
+  FILE* report = ReportStream(out);
+  fprintf(report, "%dx%d -> %dx%d\n", src.width, src.height, result.width, result.height);
+  if (args.compare) {
+    PrintComparison(CompareClasses({kExportResize},
+                                   [&](const Kernels& k) {
+                                     Output o;
+                                     RgbImage r;
+                                     o.status = ResizeImage(k, src, req, &r);
+                                     o.bytes = std::move(r.rgb);
+                                     return o;
+                                   }),
+                    report);
+  }
   return kExitOk;
 }
 
@@ -398,37 +519,42 @@ std::string PsnrText(double psnr) {
 
 int CmdDct(int argc, char** argv) {
   Args args;
-  if (const int rc = Begin(argc, argv, {"--class"}, true, 1, 2, &args)) return rc;
-  if (args.positional.size() == 2) {
-    if (const int rc = CheckOutputName(args.positional[1])) return rc;
+  if (const int rc = Begin(argc, argv, {"--class", "--max-pixels"}, true, 1, 2, &args)) return rc;
+  const bool writes = args.positional.size() == 2;
+  const std::string out = writes ? args.positional[1] : "";
+  if (writes) {
+    if (const int rc = CheckOutputName(out)) return rc;
   }
   RgbImage src;
+  ReadContext ctx;
+  ctx.maxPixels = args.maxPixels;
   std::string error;
-  if (!ReadImage(args.positional[0], &src, &error)) return Fail(error);
+  if (!ReadImage(args.positional[0], &ctx, &src, &error)) return Fail(error);
+  PrintNotes(ctx);
   const Kernels bound = BoundKernels();
   if (const int rc = RequireExports(bound, {kExportDctFwd, kExportDctInv})) return rc;
   const Plane luma = LumaOf(src);
   DctRoundTrip trip;
   const Status s = RunDct(bound, luma, &trip);
   if (s != StatusOk) return StatusFailure(kExportDctFwd, s);
+  if (writes && !WriteImage(out, PlaneAsImage(trip.restored), &error)) return Fail(error);
+  FILE* report = ReportStream(out);
   const size_t blocks = trip.coefficients.size() / 64;
-  printf("blocks:            %zu (%dx%d luma samples)\n", blocks, luma.width, luma.height);
-  printf("max abs error:     %d\n", trip.maxAbsError);
-  printf("changed samples:   %.4f %%\n", 100.0 * trip.changedShare);
-  printf("PSNR:              %s\n", PsnrText(trip.psnr).c_str());
+  fprintf(report, "blocks:            %zu (%dx%d luma samples)\n", blocks, luma.width, luma.height);
+  fprintf(report, "max abs error:     %d\n", trip.maxAbsError);
+  fprintf(report, "changed samples:   %.4f %%\n", 100.0 * trip.changedShare);
+  fprintf(report, "PSNR:              %s\n", PsnrText(trip.psnr).c_str());
   if (args.compare) {
-    PrintComparison(CompareClasses({kExportDctFwd, kExportDctInv}, [&](const Kernels& k) {
-      Output o;
-      DctRoundTrip t;
-      o.status = RunDct(k, luma, &t);
-      o.bytes = std::move(t.restored.samples);
-      o.coefficients = std::move(t.coefficients);
-      return o;
-    }));
-  }
-  if (args.positional.size() == 2 &&
-      !WriteImage(args.positional[1], PlaneAsImage(trip.restored), &error)) {
-    return Fail(error);
+    PrintComparison(CompareClasses({kExportDctFwd, kExportDctInv},
+                                   [&](const Kernels& k) {
+                                     Output o;
+                                     DctRoundTrip t;
+                                     o.status = RunDct(k, luma, &t);
+                                     o.bytes = std::move(t.restored.samples);
+                                     o.coefficients = std::move(t.coefficients);
+                                     return o;
+                                   }),
+                    report);
   }
   return kExitOk;
 }
@@ -440,10 +566,95 @@ int CmdDemo(int argc, char** argv) {
   return RunDemo(args.positional.empty() ? "tzm-demo" : args.positional[0]);
 }
 
+// A subcommand: its synopsis (after "tzm "), its help and what runs it.
+struct Command {
+  const char* name;
+  const char* synopsis;
+  const char* about;    // what it does, a few lines
+  const char* options;  // its own options, before the shared ones
+  bool takesPictures;   // reads or writes pictures (--max-pixels applies)
+  int (*run)(int argc, char** argv);
+};
+
+const Command kCommands[] = {
+    {"info", "info [--class C] [--compare]",
+     "Shows the processor, its class, the class the library bound and the classes in\n"
+     "this build. With --compare, runs every export on small random inputs, class by\n"
+     "class.\n",
+     "", false, CmdInfo},
+    {"yuv2rgb", "yuv2rgb IN.yuv WIDTHxHEIGHT OUT [--frame N] [options]",
+     "Converts one planar I420 picture (Y, then U, then V, each packed; chroma\n"
+     "halved both ways, rounded up) of the given size to RGB. IN may hold several\n"
+     "pictures one after the other; --frame picks one (default 0). IN - reads\n"
+     "standard input.\n",
+     "  --frame N         convert picture N (from 0) of IN\n", true, CmdYuv2Rgb},
+    {"resize", "resize IN OUT (--scale X[,Y] | --size WxH) [--method M] [--roi x,y,w,h] [options]",
+     "Resizes a picture (or its region --roi) by factors or to a size.\n",
+     "  --scale X[,Y]     factors, as numbers or percentages: 0.5, 50%, 2,1.5\n"
+     "  --size WxH        output size; Wx or xH keeps the aspect ratio of the region\n"
+     "  --method M        nearest, linear (default), cubic, or super (also area, box:\n"
+     "                    area averaging, reductions only); or a raw code\n"
+     "  --roi x,y,w,h     the source region (default the whole picture)\n",
+     true, CmdResize},
+    {"dct", "dct IN [OUT] [options]",
+     "Runs the forward and the inverse 8x8 DCT on every block of the picture's luma\n"
+     "and reports the round trip's error; OUT receives the luma after the round trip.\n",
+     "", true, CmdDct},
+    {"demo", "demo [OUTDIR] [--class C]",
+     "Writes sample pictures of every operation into OUTDIR (default tzm-demo) and\n"
+     "prints, per class, the time and how many bytes differ from the generic class.\n",
+     "", false, CmdDemo},
+};
+
+const Command* FindCommand(const std::string& name) {
+  for (const Command& c : kCommands) {
+    if (name == c.name) return &c;
+  }
+  return nullptr;
+}
+
+void PrintUsage(FILE* to) {
+  fputs("usage: tzm COMMAND [ARGUMENTS] [OPTIONS]\n", to);
+  for (const Command& c : kCommands) fprintf(to, "       tzm %s\n", c.synopsis);
+  fputs(
+      "       tzm --version | tzm COMMAND --help\n"
+      "IN: PNG or binary PPM (- for standard input); OUT: .png or .ppm (- for a PPM on\n"
+      "standard output)\n",
+      to);
+  fputs(kExitCodesHelp, to);
+}
+
+void PrintCommandHelp(const Command& c) {
+  printf("usage: tzm %s\n\n%s\noptions:\n%s", c.synopsis, c.about, c.options);
+  if (c.takesPictures) {
+    printf("%s", kMaxPixelsHelp);
+  }
+  printf("%s", kClassHelp);
+  if (c.run != CmdDemo) printf("%s", kCompareHelp);
+  if (c.takesPictures && c.run != CmdYuv2Rgb) {
+    printf(
+        "\nIN: PNG (any colour type; alpha dropped and 16-bit samples reduced, each with a\n"
+        "note) or binary PPM with maxval 255; - reads standard input.");
+  }
+  if (c.takesPictures) {
+    printf(
+        "\nOUT: .png or .ppm, written through a temporary file and renamed into place;\n"
+        "- writes a PPM to standard output (the report then goes to stderr).\n");
+  }
+  printf("\n%s", kExitCodesHelp);
+}
+
+void PrintVersion() {
+  printf("tzm %s\n", kVersionText);
+  printf("class bound:       %s\n", ClassName(BoundClass()));
+  printf("accepted vendor:   %s (vector classes bind on this vendor's processors only)\n",
+         kAcceptedVendor);
+}
+
 }  // namespace
 
-void PrintComparison(const Comparison& cmp) {
-  printf("class    status                  differs from generic\n");
+void PrintComparison(const Comparison& cmp, FILE* to) {
+  fprintf(to, "class    status                  differs from generic\n");
   for (int32_t c = 0; c < tzm::kCpuClassCount; ++c) {
     const ClassOutcome& o = cmp.outcome[c];
     std::string status = "-", detail;
@@ -476,7 +687,7 @@ void PrintComparison(const Comparison& cmp) {
         }
         break;
     }
-    printf("%-8s %-23s %s\n", ClassName(c), status.c_str(), detail.c_str());
+    fprintf(to, "%-8s %-23s %s\n", ClassName(c), status.c_str(), detail.c_str());
   }
 }
 
@@ -524,20 +735,43 @@ void PrintInfo() {
 
 int main(int argc, char** argv) {
   using namespace tzm_tool;
-  const std::string cmd = argc > 1 ? argv[1] : "";
-  if (cmd == "info") return CmdInfo(argc, argv);
-  if (cmd == "yuv2rgb") return CmdYuv2Rgb(argc, argv);
-  if (cmd == "resize") return CmdResize(argc, argv);
-  if (cmd == "dct") return CmdDct(argc, argv);
-  if (cmd == "demo") return CmdDemo(argc, argv);
-  if (cmd == "help" || cmd == "--help" || cmd == "-h") {
-    fputs(kUsage, stdout);
-    return kExitOk;
+  try {
+    const std::string cmd = argc > 1 ? argv[1] : "";
+    if (cmd == "--version") {
+      PrintVersion();
+      return kExitOk;
+    }
+    if (cmd == "help" || cmd == "--help" || cmd == "-h") {
+      if (argc > 2) {
+        const Command* c = FindCommand(argv[2]);
+        if (c == nullptr) {
+          return Fail(std::string("unknown command '") + argv[2] + "' (tzm --help lists them)",
+                      kExitUsage);
+        }
+        PrintCommandHelp(*c);
+      } else {
+        PrintUsage(stdout);
+      }
+      return kExitOk;
+    }
+    if (cmd.empty()) {
+      PrintUsage(stderr);
+      return kExitUsage;
+    }
+    const Command* c = FindCommand(cmd);
+    if (c == nullptr) {
+      return Fail("unknown command '" + cmd + "' (tzm --help lists them)", kExitUsage);
+    }
+    for (int i = 2; i < argc; ++i) {
+      if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+        PrintCommandHelp(*c);
+        return kExitOk;
+      }
+    }
+    return c->run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return Fail("out of memory");
+  } catch (const std::exception& e) {
+    return Fail(std::string("internal error: ") + e.what());
   }
-  if (!cmd.empty()) {
-    return Fail("unknown command '" + cmd + "' (tzm without arguments shows the usage)",
-                kExitUsage);
-  }
-  fputs(kUsage, stderr);
-  return kExitUsage;
 }
