@@ -21,9 +21,6 @@
 #include "kernels.h"
 #include "operations.h"
 
-#ifndef TZM_TOOL_VERSION
-#error "TZM_TOOL_VERSION must give the package version"
-#endif
 #ifndef TZM_TOOL_ACCEPTED_VENDOR
 #error "TZM_TOOL_ACCEPTED_VENDOR must give the vendor the library accepts"
 #endif
@@ -37,7 +34,6 @@ int Fail(const std::string& message, int code) {
 
 namespace {
 
-const char kVersionText[] = TZM_TOOL_VERSION;
 const char kAcceptedVendor[] = TZM_TOOL_ACCEPTED_VENDOR;
 
 // Exit codes, as every help text lists them.
@@ -645,7 +641,7 @@ void PrintCommandHelp(const Command& c) {
 }
 
 void PrintVersion() {
-  printf("tzm %s\n", kVersionText);
+  printf("tzm %s\n", TZM_VERSION_STRING);
   printf("class bound:       %s\n", ClassName(BoundClass()));
   printf("accepted vendor:   %s (vector classes bind on this vendor's processors only)\n",
          kAcceptedVendor);

@@ -3,6 +3,8 @@
 // run leaves no output behind.
 #include <png.h>
 
+#include "tzm/tzm.h"
+
 #include "tool_fixture.h"
 
 namespace tzm_tool_test {
@@ -48,7 +50,8 @@ TEST_F(CliTest, CommandLineAndFileErrors) {
       {"bogus", 2, "unknown command 'bogus'", nullptr},
       {"help bogus", 2, "unknown command 'bogus'", nullptr},
       {"--help", 0, "tzm COMMAND --help", nullptr},
-      {"--version", 0, "accepted vendor:", nullptr},
+      {"--version", 0, "tzm " TZM_VERSION_STRING "\nclass bound:", nullptr},
+      {"--version", 0, "accepted vendor:   " TZM_TEST_VENDOR " (", nullptr},
       {"info extra", 2, "wrong number of arguments for info (tzm info --help", nullptr},
       {"info --class fast", 2, "unknown class 'fast'", nullptr},
       {"info --compare", 0, "classes in build:", nullptr},
