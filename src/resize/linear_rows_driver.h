@@ -39,6 +39,38 @@ static inline void DriveLinearRows(const Horizontal& horizontal, const Vertical&
   }
 }
 
+// The same rows with the destination rows grouped: `verticalRun(first,
+// count, upper, lower)` blends the `count` consecutive destination rows from
+// `first` on, which all take the same two buffered rows (an enlargement gives
+// several destination rows per source row pair). The row buffers are filled
+// exactly as above.
+template <class Horizontal, class VerticalRun>
+static inline void DriveLinearRowRuns(const Horizontal& horizontal, const VerticalRun& verticalRun,
+                                      const uint8_t* srcRoiOrigin, int32_t srcStep,
+                                      int32_t dstHeight, const ResizeOffset* rowOffsets,
+                                      uint16_t* bufA, uint16_t* bufB) {
+  uint16_t* lower = bufB;
+  uint16_t* upper = bufA;
+  horizontal(srcRoiOrigin, lower);
+  ResizeOffset lastOffset = rowOffsets[0] - 1;
+  int32_t i = 0;
+  while (i < dstHeight) {
+    const ResizeOffset v = rowOffsets[i];
+    if (v > lastOffset) {
+      uint16_t* held = upper;
+      upper = lower;
+      lower = held;
+      horizontal(srcRoiOrigin + v + srcStep, lower);
+      if (v > lastOffset + srcStep) horizontal(srcRoiOrigin + v, upper);
+      lastOffset = v;
+    }
+    int32_t end = i + 1;
+    while (end < dstHeight && rowOffsets[end] == v) ++end;
+    verticalRun(i, end - i, upper, lower);
+    i = end;
+  }
+}
+
 }  // namespace tzm
 
 #endif  // TZM_RESIZE_LINEAR_ROWS_DRIVER_H

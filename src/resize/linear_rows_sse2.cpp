@@ -134,6 +134,36 @@ inline __m128i LoadAligned(const uint16_t* p) {
 
 }  // namespace
 
+namespace {
+
+// Samples k.. of one row after the 16-sample blocks: eight and four at a
+// time, the last few one at a time with the 32-bit sums themselves.
+void VerticalTail(uint8_t* dstRow, int32_t k, int32_t sampleCount, int32_t weight,
+                  const uint16_t* upper, const uint16_t* lower) {
+  if (weight != 16384) {
+    const __m128i w2 = _mm_set1_epi16(static_cast<int16_t>(2 * weight));
+    if (k + 8 <= sampleCount) {
+      const __m128i v = Blend(LoadAligned(upper + k), LoadAligned(lower + k), w2);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(dstRow + k), _mm_packus_epi16(v, v));
+      k += 8;
+    }
+    if (k + 4 <= sampleCount) {
+      const __m128i u = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper + k));
+      const __m128i l = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lower + k));
+      const __m128i v = Blend(u, l, w2);
+      const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
+      memcpy(dstRow + k, &bytes, 4);
+      k += 4;
+    }
+  }
+  const int32_t upperWeight = 16384 - weight;
+  for (; k < sampleCount; ++k) {
+    dstRow[k] = static_cast<uint8_t>((upper[k] * upperWeight + lower[k] * weight) >> 20);
+  }
+}
+
+}  // namespace
+
 void LinearVerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight, const uint16_t* upper,
                         const uint16_t* lower) {
   int32_t k = 0;
@@ -152,26 +182,64 @@ void LinearVerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight, co
       const __m128i v1 = Blend(LoadAligned(upper + k + 8), LoadAligned(lower + k + 8), w2);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(dstRow + k), _mm_packus_epi16(v0, v1));
     }
-    if (k + 8 <= sampleCount) {
-      const __m128i v = Blend(LoadAligned(upper + k), LoadAligned(lower + k), w2);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(dstRow + k), _mm_packus_epi16(v, v));
-      k += 8;
-    }
-    if (k + 4 <= sampleCount) {
-      const __m128i u = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper + k));
-      const __m128i l = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lower + k));
-      const __m128i v = Blend(u, l, w2);
-      const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
-      memcpy(dstRow + k, &bytes, 4);
-      k += 4;
+  }
+  VerticalTail(dstRow, k, sampleCount, weight, upper, lower);
+}
+
+namespace {
+
+// kCount destination rows from the same two buffered rows, none with the
+// weight 16384: each 16-sample block of the buffers is loaded and its
+// doubled differences 2 (L - U) formed once for all the rows; every row then
+// takes the operations of Blend from there, so each byte is the one
+// LinearVerticalPass gives. The rows must not overlap (each is written
+// block by block in turn).
+template <int32_t kCount>
+void VerticalRun(uint8_t* const* dstRows, const int32_t* weights, int32_t sampleCount,
+                 const uint16_t* upper, const uint16_t* lower) {
+  __m128i w2[kCount];
+  for (int32_t r = 0; r < kCount; ++r) {
+    w2[r] = _mm_set1_epi16(static_cast<int16_t>(2 * weights[r]));
+  }
+  int32_t k = 0;
+  for (; k + 16 <= sampleCount; k += 16) {
+    const __m128i u0 = LoadAligned(upper + k);
+    const __m128i u1 = LoadAligned(upper + k + 8);
+    const __m128i d0 = _mm_sub_epi16(LoadAligned(lower + k), u0);
+    const __m128i d1 = _mm_sub_epi16(LoadAligned(lower + k + 8), u1);
+    const __m128i dd0 = _mm_add_epi16(d0, d0);
+    const __m128i dd1 = _mm_add_epi16(d1, d1);
+    for (int32_t r = 0; r < kCount; ++r) {
+      const __m128i v0 = _mm_srli_epi16(_mm_add_epi16(u0, _mm_mulhi_epi16(dd0, w2[r])), 6);
+      const __m128i v1 = _mm_srli_epi16(_mm_add_epi16(u1, _mm_mulhi_epi16(dd1, w2[r])), 6);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dstRows[r] + k), _mm_packus_epi16(v0, v1));
     }
   }
-  // The last few samples one at a time, with the 32-bit sums themselves.
-  const int32_t upperWeight = 16384 - weight;
-  for (; k < sampleCount; ++k) {
-    dstRow[k] = static_cast<uint8_t>((upper[k] * upperWeight + lower[k] * weight) >> 20);
+  for (int32_t r = 0; r < kCount; ++r) {
+    VerticalTail(dstRows[r], k, sampleCount, weights[r], upper, lower);
   }
 }
+
+// Rows in groups of up to four (count >= 1).
+void VerticalRows(uint8_t* const* dstRows, const int32_t* weights, int32_t count,
+                  int32_t sampleCount, const uint16_t* upper, const uint16_t* lower) {
+  switch (count) {
+    case 1:
+      LinearVerticalPass(dstRows[0], sampleCount, weights[0], upper, lower);
+      break;
+    case 2:
+      VerticalRun<2>(dstRows, weights, sampleCount, upper, lower);
+      break;
+    case 3:
+      VerticalRun<3>(dstRows, weights, sampleCount, upper, lower);
+      break;
+    default:
+      VerticalRun<4>(dstRows, weights, sampleCount, upper, lower);
+      break;
+  }
+}
+
+}  // namespace
 
 void ResizeLinearRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
                       int32_t dstWidth, int32_t dstHeight, const ResizeOffset* rowOffsets,
@@ -180,14 +248,42 @@ void ResizeLinearRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep
                       int32_t /*nChannels*/, int32_t /*layout*/) {
   const int32_t wide = WidePixels(colOffsets, dstWidth);
   const int32_t sampleCount = 3 * dstWidth;
-  DriveLinearRows(
-      [=](const uint8_t* srcRow, uint16_t* out) {
-        HorizontalPass(srcRow, dstWidth, wide, colOffsets, xWeights, out);
+  const auto horizontal = [=](const uint8_t* srcRow, uint16_t* out) {
+    HorizontalPass(srcRow, dstWidth, wide, colOffsets, xWeights, out);
+  };
+  // Destination rows that overlap (a step shorter than the row) are written
+  // one whole row after the other, as the rows come.
+  if (dstStep < sampleCount) {
+    DriveLinearRows(
+        horizontal,
+        [=](uint8_t* dstRow, int32_t weight, const uint16_t* upper, const uint16_t* lower) {
+          LinearVerticalPass(dstRow, sampleCount, weight, upper, lower);
+        },
+        srcRoiOrigin, dst, srcStep, dstStep, dstHeight, rowOffsets, yWeights, bufA, bufB);
+    return;
+  }
+  DriveLinearRowRuns(
+      horizontal,
+      [=](int32_t first, int32_t count, const uint16_t* upper, const uint16_t* lower) {
+        uint8_t* rows[4];
+        int32_t weights[4];
+        int32_t n = 0;
+        for (int32_t i = first; i < first + count; ++i) {
+          uint8_t* const row = dst + static_cast<intptr_t>(i) * dstStep;
+          if (yWeights[i] == 16384) {
+            LinearVerticalPass(row, sampleCount, 16384, upper, lower);
+            continue;
+          }
+          rows[n] = row;
+          weights[n] = yWeights[i];
+          if (++n == 4) {
+            VerticalRows(rows, weights, n, sampleCount, upper, lower);
+            n = 0;
+          }
+        }
+        if (n > 0) VerticalRows(rows, weights, n, sampleCount, upper, lower);
       },
-      [=](uint8_t* dstRow, int32_t weight, const uint16_t* upper, const uint16_t* lower) {
-        LinearVerticalPass(dstRow, sampleCount, weight, upper, lower);
-      },
-      srcRoiOrigin, dst, srcStep, dstStep, dstHeight, rowOffsets, yWeights, bufA, bufB);
+      srcRoiOrigin, srcStep, dstHeight, rowOffsets, bufA, bufB);
 }
 
 }  // namespace sse2
