@@ -879,6 +879,48 @@ TEST(RowKernelReads, NearestRowsOverlappingInTheDestination) {
   }
 }
 
+// Enlargements, where several destination rows blend the same buffered
+// rows, into a destination whose step is shorter than a row: the rows still
+// come out as if each were written whole after the one above.
+TEST(RowKernelReads, VectorRowsOverlappingInTheDestination) {
+  std::mt19937 rng(78);
+  for (const RowsClass& rc : kVectorClasses) {
+    if (!tzm::ProcessorHasClass(rc.cls)) continue;
+    for (int32_t n = 0; n < 200; ++n) {
+      const bool cubic = n % 2 == 1;
+      Image img(4 + static_cast<int32_t>(rng() % 10), 4 + static_cast<int32_t>(rng() % 5), 0, rng);
+      const double factor = 1.0 + static_cast<double>(rng() % 40) / 8.0;
+      const Call c{0, 0, img.width, img.height, factor, factor, 1000, 1000};
+      const Tables t = MakeTables(cubic, img, c);
+      const std::vector<uint8_t> rows =
+          cubic ? CubicModel(rc.cubicSingle, t, img.step) : LinearTruncModel(t, img.step);
+      const int32_t rowBytes = 3 * t.dstWidth;
+      const int32_t step = 1 + static_cast<int32_t>(rng() % rowBytes);
+      const size_t size = static_cast<size_t>(t.dstHeight - 1) * step + rowBytes;
+      std::vector<uint8_t> got(size, kPattern), want(size, kPattern);
+      for (int32_t i = 0; i < t.dstHeight; ++i) {
+        memcpy(&want[static_cast<size_t>(i) * step], &rows[static_cast<size_t>(i) * rowBytes],
+               rowBytes);
+      }
+      const int32_t buffer = rowBytes + 12;
+      if (cubic) {
+        Scratch<float> a(buffer), b(buffer), d(buffer), e(buffer);
+        rc.cubic(t.origin, got.data(), img.step, step, t.dstWidth, t.dstHeight,
+                 t.rowOffsets.get(), t.colOffsets.get(), t.yCubic.get(), t.xCubic.get(), a.get(),
+                 b.get(), d.get(), e.get(), 3, 3);
+      } else {
+        Scratch<uint16_t> a(buffer), b(buffer);
+        rc.linear(t.origin, got.data(), img.step, step, t.dstWidth, t.dstHeight,
+                  t.rowOffsets.get(), t.colOffsets.get(), t.yLinear.get(), t.xLinear.get(),
+                  a.get(), b.get(), 3, 3);
+      }
+      ASSERT_EQ(got, want) << tzm_test::ClassName(rc.cls) << (cubic ? " cubic" : " linear")
+                           << " image " << img.width << "x" << img.height << " factor " << factor
+                           << " step " << step;
+    }
+  }
+}
+
 TEST(RowKernelReads, LinearHorizontalStaysInsideTheRow) {
   using Pass = void (*)(const uint8_t*, int32_t, int32_t, const ResizeOffset*, const uint16_t*,
                         uint16_t*);
