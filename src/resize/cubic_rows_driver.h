@@ -70,6 +70,67 @@ static inline void DriveCubicRows(CubicHorizontalPassFn horizontal, CubicVertica
   }
 }
 
+// The same rows with the destination rows grouped: `verticalRun(first, count,
+// r0, r1, r2, r3)` forms the `count` consecutive destination rows from
+// `first` on, which all take the same four buffered rows (an enlargement
+// gives several destination rows per window). The row buffers are filled
+// exactly as above.
+template <class VerticalRun>
+static inline void DriveCubicRowRuns(CubicHorizontalPassFn horizontal,
+                                     const VerticalRun& verticalRun, const uint8_t* srcRoiOrigin,
+                                     int32_t srcStep, int32_t dstWidth, int32_t dstHeight,
+                                     const ResizeOffset* rowOffsets,
+                                     const ResizeOffset* colOffsets, const float* xWeights,
+                                     float* bufA, float* bufB, float* bufC, float* bufD,
+                                     int32_t nChannels) {
+  const ResizeOffset step = srcStep;
+  const ResizeOffset first = rowOffsets[0];
+  float* r0 = bufA;
+  float* r1 = bufB;
+  float* r2 = bufC;
+  float* r3 = bufD;
+  const uint8_t* firstRow = srcRoiOrigin + first;
+  horizontal(firstRow - step, dstWidth, nChannels, colOffsets, xWeights, r1);
+  horizontal(firstRow, dstWidth, nChannels, colOffsets, xWeights, r2);
+  horizontal(firstRow + step, dstWidth, nChannels, colOffsets, xWeights, r3);
+  ResizeOffset lastOffset = first - 1;
+  int32_t i = 0;
+  while (i < dstHeight) {
+    const ResizeOffset v = rowOffsets[i];
+    if (v > lastOffset) {
+      const ResizeOffset advance = (v - lastOffset) / step;
+      const uint8_t* row = srcRoiOrigin + v;
+      float* freed = r0;
+      r0 = r1;
+      r1 = r2;
+      r2 = r3;
+      r3 = freed;
+      horizontal(row + step + step, dstWidth, nChannels, colOffsets, xWeights, r3);
+      if (advance >= 2) {
+        freed = r0;
+        r0 = r1;
+        r1 = r2;
+        r2 = freed;
+        horizontal(row + step, dstWidth, nChannels, colOffsets, xWeights, r2);
+        if (advance >= 3) {
+          freed = r0;
+          r0 = r1;
+          r1 = freed;
+          horizontal(row, dstWidth, nChannels, colOffsets, xWeights, r1);
+          if (advance >= 4) {
+            horizontal(row - step, dstWidth, nChannels, colOffsets, xWeights, r0);
+          }
+        }
+      }
+      lastOffset = v;
+    }
+    int32_t end = i + 1;
+    while (end < dstHeight && rowOffsets[end] == v) ++end;
+    verticalRun(i, end - i, r0, r1, r2, r3);
+    i = end;
+  }
+}
+
 }  // namespace tzm
 
 #endif  // TZM_RESIZE_CUBIC_ROWS_DRIVER_H

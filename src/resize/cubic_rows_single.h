@@ -136,19 +136,43 @@ static inline VerticalCoefficients CubicVerticalVectorCoefficients(float t) {
   return k;
 }
 
-static inline __m128 CubicVerticalVectorSum(const VerticalCoefficients& k, const float* row0,
-                                            const float* row1, const float* row2,
-                                            const float* row3) {
+// The part of the sum that depends only on the four rows: the first row and
+// the three differences. Destination rows that take the same four buffered
+// rows share it.
+struct VerticalDifferences {
+  __m128 r0;
+  __m128 d1;
+  __m128 d2;
+  __m128 d3;
+};
+
+static inline VerticalDifferences CubicVerticalVectorDifferences(const float* row0,
+                                                                 const float* row1,
+                                                                 const float* row2,
+                                                                 const float* row3) {
   const __m128 r0 = _mm_load_ps(row0);
   const __m128 r1 = _mm_load_ps(row1);
   const __m128 r2 = _mm_load_ps(row2);
   const __m128 r3 = _mm_load_ps(row3);
-  const __m128 d1 = _mm_sub_ps(r1, r0);
-  const __m128 d2 = _mm_sub_ps(_mm_sub_ps(r2, r1), d1);
-  const __m128 d3 = _mm_add_ps(_mm_sub_ps(r3, d2), _mm_sub_ps(_mm_sub_ps(r1, r2), r2));
-  const __m128 sum = _mm_add_ps(_mm_add_ps(r0, _mm_mul_ps(k.c1, d1)),
-                                _mm_add_ps(_mm_mul_ps(k.c2, d2), _mm_mul_ps(k.c3, d3)));
+  VerticalDifferences d;
+  d.r0 = r0;
+  d.d1 = _mm_sub_ps(r1, r0);
+  d.d2 = _mm_sub_ps(_mm_sub_ps(r2, r1), d.d1);
+  d.d3 = _mm_add_ps(_mm_sub_ps(r3, d.d2), _mm_sub_ps(_mm_sub_ps(r1, r2), r2));
+  return d;
+}
+
+static inline __m128 CubicVerticalVectorCombine(const VerticalCoefficients& k,
+                                                const VerticalDifferences& d) {
+  const __m128 sum = _mm_add_ps(_mm_add_ps(d.r0, _mm_mul_ps(k.c1, d.d1)),
+                                _mm_add_ps(_mm_mul_ps(k.c2, d.d2), _mm_mul_ps(k.c3, d.d3)));
   return _mm_add_ps(sum, k.lift);
+}
+
+static inline __m128 CubicVerticalVectorSum(const VerticalCoefficients& k, const float* row0,
+                                            const float* row1, const float* row2,
+                                            const float* row3) {
+  return CubicVerticalVectorCombine(k, CubicVerticalVectorDifferences(row0, row1, row2, row3));
 }
 
 // Vertical scalar remainder: double precision with the coefficients and the

@@ -66,6 +66,28 @@ void CubicHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, int32_t /*nCha
   cubic_single::CubicHorizontalRemainder(srcRow, m, dstWidth, colOffsets, xWeights, out);
 }
 
+namespace {
+
+// Samples i.. of one row after the blocks: four at a time, then the shared
+// scalar remainder.
+void VerticalTail(uint8_t* dstRow, int32_t i, int32_t sampleCount, float t,
+                  const cubic_single::VerticalCoefficients& k, const float* row0,
+                  const float* row1, const float* row2, const float* row3) {
+  const int32_t m = sampleCount - sampleCount % 4;
+  for (; i < m; i += 4) {
+    const __m128 sum =
+        cubic_single::CubicVerticalVectorSum(k, row0 + i, row1 + i, row2 + i, row3 + i);
+    // Round to nearest even into 32 bits, narrow with signed 16-bit and then
+    // unsigned 8-bit saturation: a clamp to 0..255.
+    const __m128i words = _mm_packs_epi32(_mm_cvtps_epi32(sum), _mm_setzero_si128());
+    const uint32_t bytes = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+    memcpy(dstRow + i, &bytes, 4);
+  }
+  cubic_single::CubicVerticalRemainder(dstRow, m, sampleCount, t, row0, row1, row2, row3);
+}
+
+}  // namespace
+
 void CubicVerticalPass(uint8_t* dstRow, int32_t sampleCount, float t, const float* row0,
                        const float* row1, const float* row2, const float* row3) {
   const int32_t m = sampleCount - sampleCount % 4;
@@ -86,26 +108,86 @@ void CubicVerticalPass(uint8_t* dstRow, int32_t sampleCount, float t, const floa
     const __m128i w23 = _mm_packs_epi32(_mm_cvtps_epi32(s2), _mm_cvtps_epi32(s3));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dstRow + i), _mm_packus_epi16(w01, w23));
   }
-  for (; i < m; i += 4) {
-    const __m128 sum =
-        cubic_single::CubicVerticalVectorSum(k, row0 + i, row1 + i, row2 + i, row3 + i);
-    // Round to nearest even into 32 bits, narrow with signed 16-bit and then
-    // unsigned 8-bit saturation: a clamp to 0..255.
-    const __m128i words = _mm_packs_epi32(_mm_cvtps_epi32(sum), _mm_setzero_si128());
-    const uint32_t bytes = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
-    memcpy(dstRow + i, &bytes, 4);
-  }
-  cubic_single::CubicVerticalRemainder(dstRow, m, sampleCount, t, row0, row1, row2, row3);
+  VerticalTail(dstRow, i, sampleCount, t, k, row0, row1, row2, row3);
 }
+
+namespace {
+
+// kCount destination rows from the same four buffered rows: each eight
+// samples' first row and differences are formed once for all of them, and
+// each row then combines them with its own coefficients, the operations of
+// CubicVerticalPass in the same order, so each byte is the one it gives. The
+// rows must not overlap (each is written block by block in turn).
+template <int32_t kCount>
+void VerticalRun(uint8_t* const* dstRows, const float* ts, int32_t sampleCount, const float* row0,
+                 const float* row1, const float* row2, const float* row3) {
+  cubic_single::VerticalCoefficients k[kCount];
+  for (int32_t r = 0; r < kCount; ++r) k[r] = cubic_single::CubicVerticalVectorCoefficients(ts[r]);
+  const int32_t m = sampleCount - sampleCount % 4;
+  int32_t i = 0;
+  for (; i + 8 <= m; i += 8) {
+    const cubic_single::VerticalDifferences a =
+        cubic_single::CubicVerticalVectorDifferences(row0 + i, row1 + i, row2 + i, row3 + i);
+    const cubic_single::VerticalDifferences b = cubic_single::CubicVerticalVectorDifferences(
+        row0 + i + 4, row1 + i + 4, row2 + i + 4, row3 + i + 4);
+    for (int32_t r = 0; r < kCount; ++r) {
+      const __m128i w = _mm_packs_epi32(_mm_cvtps_epi32(cubic_single::CubicVerticalVectorCombine(k[r], a)),
+                                        _mm_cvtps_epi32(cubic_single::CubicVerticalVectorCombine(k[r], b)));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(dstRows[r] + i), _mm_packus_epi16(w, w));
+    }
+  }
+  for (int32_t r = 0; r < kCount; ++r) {
+    VerticalTail(dstRows[r], i, sampleCount, ts[r], k[r], row0, row1, row2, row3);
+  }
+}
+
+void VerticalRows(uint8_t* const* dstRows, const float* ts, int32_t count, int32_t sampleCount,
+                  const float* row0, const float* row1, const float* row2, const float* row3) {
+  switch (count) {
+    case 1:
+      CubicVerticalPass(dstRows[0], sampleCount, ts[0], row0, row1, row2, row3);
+      break;
+    case 2:
+      VerticalRun<2>(dstRows, ts, sampleCount, row0, row1, row2, row3);
+      break;
+    case 3:
+      VerticalRun<3>(dstRows, ts, sampleCount, row0, row1, row2, row3);
+      break;
+    default:
+      VerticalRun<4>(dstRows, ts, sampleCount, row0, row1, row2, row3);
+      break;
+  }
+}
+
+}  // namespace
 
 void ResizeCubicRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
                      int32_t dstWidth, int32_t dstHeight, const ResizeOffset* rowOffsets,
                      const ResizeOffset* colOffsets, const float* yWeights, const float* xWeights,
                      float* bufA, float* bufB, float* bufC, float* bufD, int32_t nChannels,
                      int32_t /*layout*/) {
-  DriveCubicRows(&CubicHorizontalPass, &CubicVerticalPass, srcRoiOrigin, dst, srcStep, dstStep,
-                 dstWidth, dstHeight, rowOffsets, colOffsets, yWeights, xWeights, bufA, bufB, bufC,
-                 bufD, nChannels);
+  const int32_t sampleCount = 3 * dstWidth;
+  // Destination rows that overlap (a step shorter than the row) are written
+  // one whole row after the other, as the rows come.
+  if (dstStep < sampleCount) {
+    DriveCubicRows(&CubicHorizontalPass, &CubicVerticalPass, srcRoiOrigin, dst, srcStep, dstStep,
+                   dstWidth, dstHeight, rowOffsets, colOffsets, yWeights, xWeights, bufA, bufB,
+                   bufC, bufD, nChannels);
+    return;
+  }
+  DriveCubicRowRuns(
+      &CubicHorizontalPass,
+      [=](int32_t first, int32_t count, const float* r0, const float* r1, const float* r2,
+          const float* r3) {
+        for (int32_t i = first; i < first + count; i += 4) {
+          const int32_t n = first + count - i < 4 ? first + count - i : 4;
+          uint8_t* rows[4];
+          for (int32_t r = 0; r < n; ++r) rows[r] = dst + static_cast<intptr_t>(i + r) * dstStep;
+          VerticalRows(rows, yWeights + i, n, sampleCount, r0, r1, r2, r3);
+        }
+      },
+      srcRoiOrigin, srcStep, dstWidth, dstHeight, rowOffsets, colOffsets, xWeights, bufA, bufB,
+      bufC, bufD, nChannels);
 }
 
 }  // namespace sse2
