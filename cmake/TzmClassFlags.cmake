@@ -22,7 +22,21 @@
 # rounded through memory anyway. A double rounded to 53 bits and then to 24
 # gives the correctly rounded float for +, -, *, / and sqrt.
 
-if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+# The vector classes exist only for x86 targets; elsewhere the library is the
+# generic class alone (tzm_filter_class_sources leaves the other files out).
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^([xX]86_64|[aA][mM][dD]64|i[3-6]86|[xX]86)$")
+  set(TZM_X86 ON)
+else()
+  set(TZM_X86 OFF)
+endif()
+
+if(NOT TZM_X86)
+  set(TZM_FLAGS_GENERIC "")
+  set(TZM_FLAGS_FRAME "")
+  set(TZM_FLAGS_MMX "")
+  set(TZM_FLAGS_SSE "")
+  set(TZM_FLAGS_SSE2 "")
+elseif(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(_tzm_tune -mtune=generic)
   set(TZM_FLAGS_GENERIC -march=i386 ${_tzm_tune} -mno-mmx -mno-sse -mno-sse2 -mfpmath=387
       -ffloat-store)
@@ -60,4 +74,13 @@ function(tzm_apply_class_flags sources)
       set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "${flags}")
     endif()
   endforeach()
+endfunction()
+
+# Off x86 the files of the vector classes are not built.
+function(tzm_filter_class_sources var)
+  set(sources ${${var}})
+  if(NOT TZM_X86)
+    list(FILTER sources EXCLUDE REGEX "_(mmx|sse|sse2)\\.cpp$")
+  endif()
+  set(${var} ${sources} PARENT_SCOPE)
 endfunction()

@@ -167,6 +167,7 @@ TEST(DctFwdGeneric, ColumnPassWrapAround) {
   }
 }
 
+#if TZM_ARCH_X86  // the vector classes against each other
 TEST(DctFwdVector, ClassesAgree) {
   DCT_SKIP_UNLESS_RUNNABLE(tzm::CpuClassSse2);
   std::mt19937 rng(6);
@@ -194,6 +195,7 @@ TEST(DctFwdVector, Sse2AnyAlignment) {
       tzm::sse2::Dct8x8FwdCore, tzm::sse2::Dct8x8Fwd,
       [](const Block& in) { return dct_test::VectorFwdModel(in, true); }, 7);
 }
+#endif  // TZM_ARCH_X86
 
 // The shared matrix of the vector classes' row stages, from its definition.
 TEST(DctTables, GroupMatrixFromDefinition) {

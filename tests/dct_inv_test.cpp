@@ -200,6 +200,7 @@ TEST_P(DctInvTest, RoundTripOfRandomBlocks) {
 INSTANTIATE_TEST_SUITE_P(Classes, DctInvTest, ::testing::ValuesIn(tzm_test::AllClasses()),
                          tzm_test::ClassParamName());
 
+#if TZM_ARCH_X86  // the vector classes against each other
 // The three vector classes give identical output for every block.
 TEST(DctInvVector, ClassesIdentical) {
   DCT_SKIP_UNLESS_RUNNABLE(tzm::CpuClassSse2);
@@ -218,5 +219,6 @@ TEST(DctInvVector, Sse2AnyAlignment) {
   dct_test::ExpectAnyAlignment(tzm::sse2::Dct8x8InvCore, tzm::sse2::Dct8x8Inv,
                                dct_test::VectorInvModel, 8);
 }
+#endif  // TZM_ARCH_X86
 
 }  // namespace

@@ -34,13 +34,17 @@ inline const ClassFns& Fns(tzm::CpuClass cls) {
   static const ClassFns fns[4] = {
       {tzm::CpuClassGeneric, tzm::generic::Dct8x8FwdCore, tzm::generic::Dct8x8InvCore,
        tzm::generic::Dct8x8Fwd, tzm::generic::Dct8x8Inv},
-      {tzm::CpuClassMmx, tzm::mmx::Dct8x8FwdCore, tzm::mmx::Dct8x8InvCore, tzm::mmx::Dct8x8Fwd,
-       tzm::mmx::Dct8x8Inv},
-      {tzm::CpuClassSse, tzm::sse::Dct8x8FwdCore, tzm::sse::Dct8x8InvCore, tzm::sse::Dct8x8Fwd,
-       tzm::sse::Dct8x8Inv},
-      {tzm::CpuClassSse2, tzm::sse2::Dct8x8FwdCore, tzm::sse2::Dct8x8InvCore, tzm::sse2::Dct8x8Fwd,
-       tzm::sse2::Dct8x8Inv},
+      {tzm::CpuClassMmx, TZM_VECTOR_FN(tzm::mmx::Dct8x8FwdCore),
+       TZM_VECTOR_FN(tzm::mmx::Dct8x8InvCore), TZM_VECTOR_FN(tzm::mmx::Dct8x8Fwd),
+       TZM_VECTOR_FN(tzm::mmx::Dct8x8Inv)},
+      {tzm::CpuClassSse, TZM_VECTOR_FN(tzm::sse::Dct8x8FwdCore),
+       TZM_VECTOR_FN(tzm::sse::Dct8x8InvCore), TZM_VECTOR_FN(tzm::sse::Dct8x8Fwd),
+       TZM_VECTOR_FN(tzm::sse::Dct8x8Inv)},
+      {tzm::CpuClassSse2, TZM_VECTOR_FN(tzm::sse2::Dct8x8FwdCore),
+       TZM_VECTOR_FN(tzm::sse2::Dct8x8InvCore), TZM_VECTOR_FN(tzm::sse2::Dct8x8Fwd),
+       TZM_VECTOR_FN(tzm::sse2::Dct8x8Inv)},
   };
+
   return fns[cls];
 }
 

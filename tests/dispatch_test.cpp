@@ -25,9 +25,15 @@ int32_t FakeHasCpuid() { return g_cpu.hasCpuid ? 1 : 0; }
 CpuidRegs FakeCpuid(uint32_t leaf) {
   CpuidRegs r = {0, 0, 0, 0};
   if (leaf == 0) {
-    memcpy(&r.ebx, g_cpu.vendor, 4);
-    memcpy(&r.edx, g_cpu.vendor + 4, 4);
-    memcpy(&r.ecx, g_cpu.vendor + 8, 4);
+    // Four characters a register, the first in the low byte, on any byte order.
+    auto word = [](const char* c) {
+      uint32_t w = 0;
+      for (int i = 3; i >= 0; --i) w = (w << 8) | static_cast<unsigned char>(c[i]);
+      return w;
+    };
+    r.ebx = word(g_cpu.vendor);
+    r.edx = word(g_cpu.vendor + 4);
+    r.ecx = word(g_cpu.vendor + 8);
     r.eax = 1;
   } else if (leaf == 1) {
     r.eax = g_cpu.eax1;
@@ -108,7 +114,24 @@ TEST(Vendor, ComparesAllTwelveCharacters) {
   EXPECT_EQ(tzm::IsExpectedVendorWith(kFakeProbe), 1);
 }
 
-TEST(NativeProcessor, HasCpuidOnAnyX86BuildMachine) { EXPECT_EQ(tzm::HasCpuid(), 1); }
+// Every x86 build machine has CPUID; other processors are never probed.
+TEST(NativeProcessor, HasCpuidOnX86Only) { EXPECT_EQ(tzm::HasCpuid(), TZM_ARCH_X86 ? 1 : 0); }
+
+#if !TZM_ARCH_X86
+// Off x86 only the generic class is built: the vector columns are null and
+// loading binds the generic class.
+TEST(NativeProcessor, OtherArchitecturesBindTheGenericClass) {
+  EXPECT_EQ(tzm::ClassifyProcessor(), tzm::CpuTypeOther);
+  for (int32_t r = 0; r < tzm::kDispatchRecordCount; ++r) {
+    EXPECT_NE(tzm::kDispatchTable[r].impl[tzm::CpuClassGeneric], nullptr) << "record " << r;
+    for (int32_t cls = tzm::CpuClassMmx; cls <= tzm::CpuClassSse2; ++cls)
+      EXPECT_EQ(tzm::kDispatchTable[r].impl[cls], nullptr) << "record " << r << " class " << cls;
+  }
+  EXPECT_EQ(tzm::LoadTimeClass(), tzm::CpuClassGeneric);
+  for (int32_t cls = tzm::CpuClassMmx; cls <= tzm::CpuClassSse2; ++cls)
+    EXPECT_FALSE(tzm::ProcessorHasClass(static_cast<tzm::CpuClass>(cls)));
+}
+#endif
 
 // --- binding ---------------------------------------------------------------
 

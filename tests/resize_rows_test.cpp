@@ -401,6 +401,7 @@ struct RowsClass {
   bool cubicSingle;  // single-precision cubic; otherwise the double one
 };
 
+#if TZM_ARCH_X86  // the row functions of the vector classes against their models
 // The SSE class runs the MMX linear rows.
 const RowsClass kVectorClasses[] = {
     {tzm::CpuClassMmx, &tzm::mmx::ResizeLinearRows, &tzm::mmx::ResizeCubicRows, false},
@@ -490,6 +491,7 @@ TEST_P(VectorRowsTest, NarrowImagesStayInsideTheirBuffers) {
 
 INSTANTIATE_TEST_SUITE_P(Classes, VectorRowsTest, ::testing::ValuesIn(kVectorClasses),
                          RowsClassName);
+#endif  // TZM_ARCH_X86
 
 // ---------------------------------------------------------------------------
 // Whole resizes through each class's implementation of the export (the
@@ -498,13 +500,16 @@ INSTANTIATE_TEST_SUITE_P(Classes, VectorRowsTest, ::testing::ValuesIn(kVectorCla
 // each other.
 
 using ResizeImpl = tzm::ResizeFn;
-const ResizeImpl kResizeImpls[4] = {&tzm::generic::Resize, &tzm::mmx::Resize, &tzm::sse::Resize,
-                                    &tzm::sse2::Resize};
+const ResizeImpl kResizeImpls[4] = {&tzm::generic::Resize, TZM_VECTOR_FN(tzm::mmx::Resize),
+                                    TZM_VECTOR_FN(tzm::sse::Resize),
+                                    TZM_VECTOR_FN(tzm::sse2::Resize)};
 
 TEST(ResizeClasses, LinearAndCubicMatchTheirModels) {
-  for (int cls = 1; cls < 4; ++cls) {
-    if (!tzm::ProcessorHasClass(static_cast<tzm::CpuClass>(cls)))
-      GTEST_SKIP() << "vector classes not available";
+  // The classes this processor runs; the others are left out of every check.
+  bool runs[4];
+  for (int cls = 0; cls < 4; ++cls) {
+    runs[cls] = kResizeImpls[cls] != nullptr &&
+                tzm::ProcessorHasClass(static_cast<tzm::CpuClass>(cls));
   }
   std::mt19937 rng(777);
   const int32_t count = kSanitized ? 300 : 1000;
@@ -524,6 +529,7 @@ TEST(ResizeClasses, LinearAndCubicMatchTheirModels) {
     const int32_t dw = ScaledLength(w, c.xFactor, c.dw), dh = ScaledLength(h, c.yFactor, c.dh);
     std::vector<std::vector<uint8_t>> out(4);
     for (int cls = 0; cls < 4; ++cls) {
+      if (!runs[cls]) continue;
       // The destination the caller asked for, not just the part written.
       const int32_t askedWidth = std::min(c.dw, dw + 3);
       const int32_t askedHeight = std::min(c.dh, dh + 2);
@@ -549,7 +555,8 @@ TEST(ResizeClasses, LinearAndCubicMatchTheirModels) {
       out[cls] = std::move(written);
     }
     if (method == 1) {
-      for (int cls = 1; cls < 4; ++cls) ASSERT_EQ(out[cls], out[0]) << Describe(r);
+      for (int cls = 1; cls < 4; ++cls)
+        if (runs[cls]) ASSERT_EQ(out[cls], out[0]) << Describe(r);
       continue;
     }
     const Tables t = MakeTables(method == 4, img, c);
@@ -558,7 +565,7 @@ TEST(ResizeClasses, LinearAndCubicMatchTheirModels) {
     if (method == 2) {
       const std::vector<uint8_t> want = LinearTruncModel(t, img.step);
       for (int cls = 1; cls < 4; ++cls) {
-        ASSERT_EQ(out[cls], want) << "linear, class " << cls << ", " << Describe(r);
+        if (runs[cls]) ASSERT_EQ(out[cls], want) << "linear, class " << cls << ", " << Describe(r);
       }
       // The generic class rounds where the others truncate: equal or one
       // higher, never lower.
@@ -570,13 +577,14 @@ TEST(ResizeClasses, LinearAndCubicMatchTheirModels) {
       const std::vector<uint8_t> wantDouble = CubicModel(false, t, img.step);
       const std::vector<uint8_t> wantSingle = CubicModel(true, t, img.step);
       ASSERT_EQ(out[0], wantDouble) << "cubic, generic, " << Describe(r);
-      ASSERT_EQ(out[1], wantDouble) << "cubic, mmx, " << Describe(r);
-      ASSERT_EQ(out[2], wantSingle) << "cubic, sse, " << Describe(r);
-      ASSERT_EQ(out[3], wantSingle) << "cubic, sse2, " << Describe(r);
+      if (runs[1]) ASSERT_EQ(out[1], wantDouble) << "cubic, mmx, " << Describe(r);
+      if (runs[2]) ASSERT_EQ(out[2], wantSingle) << "cubic, sse, " << Describe(r);
+      if (runs[3]) ASSERT_EQ(out[3], wantSingle) << "cubic, sse2, " << Describe(r);
     }
   }
 }
 
+#if TZM_ARCH_X86  // examples of the vector passes
 // ---------------------------------------------------------------------------
 // The documented examples, through the passes directly.
 
@@ -756,6 +764,8 @@ TEST(CubicRowsExamples, LastColumnThroughWholeRows) {
   }
 }
 
+#endif  // TZM_ARCH_X86
+
 TEST(CubicRowsExamples, ConstantsHaveTheirBits) {
   auto bits = [](float f) {
     uint32_t b;
@@ -879,6 +889,7 @@ TEST(RowKernelReads, NearestRowsOverlappingInTheDestination) {
   }
 }
 
+#if TZM_ARCH_X86  // the vector classes' row functions
 // Enlargements, where several destination rows blend the same buffered
 // rows, into a destination whose step is shorter than a row: the rows still
 // come out as if each were written whole after the one above.
@@ -920,6 +931,7 @@ TEST(RowKernelReads, VectorRowsOverlappingInTheDestination) {
     }
   }
 }
+#endif  // TZM_ARCH_X86
 
 TEST(RowKernelReads, LinearHorizontalStaysInsideTheRow) {
   using Pass = void (*)(const uint8_t*, int32_t, int32_t, const ResizeOffset*, const uint16_t*,
@@ -928,11 +940,12 @@ TEST(RowKernelReads, LinearHorizontalStaysInsideTheRow) {
     tzm::CpuClass cls;
     Pass pass;
     LinearRowsFn rows;
-  } kClasses[] = {{tzm::CpuClassMmx, &tzm::mmx::LinearHorizontalPass, &tzm::mmx::ResizeLinearRows},
-                  {tzm::CpuClassSse2, &tzm::sse2::LinearHorizontalPass,
-                   &tzm::sse2::ResizeLinearRows}};
+  } kClasses[] = {{tzm::CpuClassMmx, TZM_VECTOR_FN(tzm::mmx::LinearHorizontalPass),
+                   TZM_VECTOR_FN(tzm::mmx::ResizeLinearRows)},
+                  {tzm::CpuClassSse2, TZM_VECTOR_FN(tzm::sse2::LinearHorizontalPass),
+                   TZM_VECTOR_FN(tzm::sse2::ResizeLinearRows)}};
   for (const auto& entry : kClasses) {
-    if (!tzm::ProcessorHasClass(entry.cls)) continue;
+    if (entry.pass == nullptr || !tzm::ProcessorHasClass(entry.cls)) continue;
     std::mt19937 rng(808 + entry.cls);
     const int32_t trials = kSanitized ? 400 : 2000;
     for (int32_t n = 0; n < trials; ++n) {
@@ -993,10 +1006,10 @@ TEST(RowKernelReads, LinearVerticalEveryWeight) {
   const struct {
     tzm::CpuClass cls;
     Pass pass;
-  } kClasses[] = {{tzm::CpuClassMmx, &tzm::mmx::LinearVerticalPass},
-                  {tzm::CpuClassSse2, &tzm::sse2::LinearVerticalPass}};
+  } kClasses[] = {{tzm::CpuClassMmx, TZM_VECTOR_FN(tzm::mmx::LinearVerticalPass)},
+                  {tzm::CpuClassSse2, TZM_VECTOR_FN(tzm::sse2::LinearVerticalPass)}};
   for (const auto& entry : kClasses) {
-    if (!tzm::ProcessorHasClass(entry.cls)) continue;
+    if (entry.pass == nullptr || !tzm::ProcessorHasClass(entry.cls)) continue;
     std::mt19937 rng(31 + entry.cls);
     const int32_t count = 39;  // 16 + 16 + 4 + 3
     Scratch<uint16_t> upper(count), lower(count);

@@ -23,11 +23,11 @@ constexpr int kRandomCalls = tzm_test::kSanitized ? 1000 : 2500;
 tzm::ResizeSuperRowsFn RowsOf(CpuClass cls) {
   switch (cls) {
     case tzm::CpuClassMmx:
-      return &tzm::mmx::ResizeSuperRows;
+      return TZM_VECTOR_FN(tzm::mmx::ResizeSuperRows);
     case tzm::CpuClassSse:
-      return &tzm::sse::ResizeSuperRows;
+      return TZM_VECTOR_FN(tzm::sse::ResizeSuperRows);
     case tzm::CpuClassSse2:
-      return &tzm::sse2::ResizeSuperRows;
+      return TZM_VECTOR_FN(tzm::sse2::ResizeSuperRows);
     default:
       return &tzm::generic::ResizeSuperRows;
   }
@@ -706,6 +706,7 @@ TEST_P(SuperClassTest, WholeAndQuarterFootprintsAnywhereMatchTheModel) {
 INSTANTIATE_TEST_SUITE_P(Classes, SuperClassTest, ::testing::ValuesIn(tzm_test::AllClasses()),
                          tzm_test::ClassParamName());
 
+#if TZM_ARCH_X86  // the classes against each other
 // ---- classes against each other
 
 // Mode 0 is integer throughout: every class gives the same bytes, including
@@ -744,6 +745,7 @@ TEST(SuperClassesAgreeTest, AsTheirArithmeticRequires) {
     }
   }
 }
+#endif  // TZM_ARCH_X86
 
 // ---- through the export, with each class bound
 

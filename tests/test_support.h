@@ -14,9 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "frame/arch.h"
 #include "frame/dispatch.h"
 #include "frame/inspect.h"
 #include "frame/types.h"
+
+// A vector class's function: its address on x86, where the vector classes are
+// built, null elsewhere. Tests and models of one vector class are compiled
+// only under TZM_ARCH_X86.
+#if TZM_ARCH_X86
+#define TZM_VECTOR_FN(fn) (&fn)
+#else
+#define TZM_VECTOR_FN(fn) nullptr
+#endif
 
 namespace tzm_test {
 

@@ -1,6 +1,5 @@
 // Colour conversion: entry checks, pixel arithmetic, picture geometry.
 #include <gtest/gtest.h>
-#include <xmmintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +10,10 @@
 #include "color/yuv420.h"
 #include "test_support.h"
 #include "tzm/tzm.h"
+
+#if TZM_ARCH_X86
+#include <xmmintrin.h>
+#endif
 
 namespace {
 
@@ -72,23 +75,31 @@ using RowPairFn = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, const
                            uint8_t*, uint8_t*, int32_t);
 
 PlanesFn ClassPlanes(tzm::CpuClass cls) {
-  const PlanesFn fns[] = {tzm::generic::Yuv420ToRgbPlanes, tzm::mmx::Yuv420ToRgbPlanes,
-                          tzm::sse::Yuv420ToRgbPlanes, tzm::sse2::Yuv420ToRgbPlanes};
+  const PlanesFn fns[] = {tzm::generic::Yuv420ToRgbPlanes,
+                          TZM_VECTOR_FN(tzm::mmx::Yuv420ToRgbPlanes),
+                          TZM_VECTOR_FN(tzm::sse::Yuv420ToRgbPlanes),
+                          TZM_VECTOR_FN(tzm::sse2::Yuv420ToRgbPlanes)};
   return fns[cls];
 }
 
 RowPairFn ClassRowPair(tzm::CpuClass cls) {
-  const RowPairFn fns[] = {tzm::generic::Yuv420ToRgbRowPair, tzm::mmx::Yuv420ToRgbRowPair,
-                           tzm::sse::Yuv420ToRgbRowPair, tzm::sse2::Yuv420ToRgbRowPair};
+  const RowPairFn fns[] = {tzm::generic::Yuv420ToRgbRowPair,
+                           TZM_VECTOR_FN(tzm::mmx::Yuv420ToRgbRowPair),
+                           TZM_VECTOR_FN(tzm::sse::Yuv420ToRgbRowPair),
+                           TZM_VECTOR_FN(tzm::sse2::Yuv420ToRgbRowPair)};
   return fns[cls];
 }
 
 // The vector cores leave their streaming stores unfenced and the MMX state in
 // use (their drivers finish both); a test calling a core directly does it.
+#if TZM_ARCH_X86
 __attribute__((target("mmx,sse"))) void FinishVectorCore() {
   _mm_sfence();
   _mm_empty();
 }
+#else
+void FinishVectorCore() {}
+#endif
 
 // A picture with its planes and a guarded output.
 struct Picture {

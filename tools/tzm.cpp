@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "frame/arch.h"
 #include "frame/dispatch.h"
 #include "image_io.h"
 #include "kernels.h"
@@ -702,6 +703,7 @@ std::string DifferenceCell(const Comparison& cmp, int32_t cpuClass) {
 void PrintInfo() {
   const tzm::CpuProbe& probe = tzm::NativeCpuProbe();
   const bool cpuid = tzm::HasCpuid() != 0;
+  printf("architecture:      %s\n", TZM_ARCH_NAME);
   printf("cpuid:             %s\n", cpuid ? "yes" : "no");
   if (cpuid) {
     const tzm::CpuidRegs leaf0 = probe.cpuid(0);

@@ -1,12 +1,13 @@
 // Processor classification from CPUID leaves 0 and 1.
-#include <string.h>
-
+#include "frame/arch.h"
 #include "frame/dispatch.h"
 
+#if TZM_ARCH_X86
 #if defined(_MSC_VER)
 #include <intrin.h>
 #else
 #include <cpuid.h>
+#endif
 #endif
 
 #ifndef TZM_ACCEPTED_VENDOR
@@ -18,6 +19,7 @@ namespace {
 
 static_assert(sizeof(TZM_ACCEPTED_VENDOR) == 13, "the accepted vendor string has twelve characters");
 
+#if TZM_ARCH_X86
 // CPUID exists when bit 21 of EFLAGS can be flipped.
 int32_t NativeHasCpuid() {
   uintptr_t before = 0;
@@ -64,13 +66,20 @@ CpuidRegs NativeCpuid(uint32_t leaf) {
   __cpuid(leaf, r.eax, r.ebx, r.ecx, r.edx);
   return r;
 }
+#else
+// Other processors have no CPUID: they are classified as type 0.
+int32_t NativeHasCpuid() { return 0; }
+
+CpuidRegs NativeCpuid(uint32_t /*leaf*/) { return {0, 0, 0, 0}; }
+#endif
 
 const CpuProbe kNativeProbe = {NativeHasCpuid, NativeCpuid};
 
+// Four characters of the vendor string as CPUID returns them in a register:
+// the first character in the low byte.
 uint32_t VendorWord(int index) {
-  uint32_t word = 0;
-  memcpy(&word, &TZM_ACCEPTED_VENDOR[4 * index], 4);  // first character in the low byte
-  return word;
+  const unsigned char* c = reinterpret_cast<const unsigned char*>(&TZM_ACCEPTED_VENDOR[4 * index]);
+  return uint32_t{c[0]} | (uint32_t{c[1]} << 8) | (uint32_t{c[2]} << 16) | (uint32_t{c[3]} << 24);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The dispatch table: one record per export, one implementation per class.
+#include "frame/arch.h"
 #include "frame/dispatch.h"
 #include "frame/implementations.h"
 
@@ -19,21 +20,28 @@ const int32_t kWaterfallTable[kCpuClassCount][5] = {
 // Implementation addresses are constant data: the table needs no run-time
 // initialisation.
 #define TZM_IMPL(fn) reinterpret_cast<AnyFn>(&fn)
+#if TZM_ARCH_X86
+#define TZM_VECTOR_IMPL(fn) TZM_IMPL(fn)
+#else
+// The vector classes are not built: their columns are null, and the
+// waterfall of every row ends at the generic class.
+#define TZM_VECTOR_IMPL(fn) nullptr
+#endif
 
 // Record order: inverse DCT, forward DCT, resize, colour conversion.
 const DispatchRecord kDispatchTable[] = {
     {&g_slotDctInv,
-     {TZM_IMPL(generic::Dct8x8Inv), TZM_IMPL(mmx::Dct8x8Inv), TZM_IMPL(sse::Dct8x8Inv),
-      TZM_IMPL(sse2::Dct8x8Inv)}},
+     {TZM_IMPL(generic::Dct8x8Inv), TZM_VECTOR_IMPL(mmx::Dct8x8Inv), TZM_VECTOR_IMPL(sse::Dct8x8Inv),
+      TZM_VECTOR_IMPL(sse2::Dct8x8Inv)}},
     {&g_slotDctFwd,
-     {TZM_IMPL(generic::Dct8x8Fwd), TZM_IMPL(mmx::Dct8x8Fwd), TZM_IMPL(sse::Dct8x8Fwd),
-      TZM_IMPL(sse2::Dct8x8Fwd)}},
+     {TZM_IMPL(generic::Dct8x8Fwd), TZM_VECTOR_IMPL(mmx::Dct8x8Fwd), TZM_VECTOR_IMPL(sse::Dct8x8Fwd),
+      TZM_VECTOR_IMPL(sse2::Dct8x8Fwd)}},
     {&g_slotResize,
-     {TZM_IMPL(generic::Resize), TZM_IMPL(mmx::Resize), TZM_IMPL(sse::Resize),
-      TZM_IMPL(sse2::Resize)}},
+     {TZM_IMPL(generic::Resize), TZM_VECTOR_IMPL(mmx::Resize), TZM_VECTOR_IMPL(sse::Resize),
+      TZM_VECTOR_IMPL(sse2::Resize)}},
     {&g_slotYuv420ToRgb,
-     {TZM_IMPL(generic::Yuv420ToRgb), TZM_IMPL(mmx::Yuv420ToRgb), TZM_IMPL(sse::Yuv420ToRgb),
-      TZM_IMPL(sse2::Yuv420ToRgb)}},
+     {TZM_IMPL(generic::Yuv420ToRgb), TZM_VECTOR_IMPL(mmx::Yuv420ToRgb), TZM_VECTOR_IMPL(sse::Yuv420ToRgb),
+      TZM_VECTOR_IMPL(sse2::Yuv420ToRgb)}},
 };
 
 const int32_t kDispatchRecordCount =

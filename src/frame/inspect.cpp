@@ -2,6 +2,8 @@
 // processor's own CPUID.
 #include "frame/inspect.h"
 
+#include "frame/arch.h"
+
 namespace tzm {
 
 AnyFn* ExportSlot(Export e) {
@@ -34,7 +36,7 @@ AnyFn ClassImplementation(Export e, CpuClass cpuClass) {
 
 bool ProcessorHasClass(CpuClass cpuClass) {
   if (cpuClass == CpuClassGeneric) return true;
-#if defined(__i386__) || defined(__x86_64__) || defined(_M_IX86) || defined(_M_X64)
+#if TZM_ARCH_X86
   const CpuProbe& probe = NativeCpuProbe();
   if (probe.hasCpuid() == 0) return false;
   const ProcessorInfo info = ReadProcessorInfo(probe.cpuid(1));

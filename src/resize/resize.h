@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "frame/arch.h"  // also checks how float expressions are evaluated
 #include "frame/types.h"
 
 namespace tzm {
