@@ -23,29 +23,20 @@ using Block = std::array<int16_t, 64>;
 using Real = std::array<double, 64>;
 using CoreFn = void (*)(const int16_t*, int16_t*);
 
-// The entries and transforms of one class.
+// The exported entry and the transforms of one class.
 struct ClassFns {
-  tzm::CpuClass cls;
   CoreFn fwdCore, invCore;
   tzm::DctFn fwd, inv;
 };
 
-inline const ClassFns& Fns(tzm::CpuClass cls) {
-  static const ClassFns fns[4] = {
-      {tzm::CpuClassGeneric, tzm::generic::Dct8x8FwdCore, tzm::generic::Dct8x8InvCore,
-       tzm::generic::Dct8x8Fwd, tzm::generic::Dct8x8Inv},
-      {tzm::CpuClassMmx, TZM_VECTOR_FN(tzm::mmx::Dct8x8FwdCore),
-       TZM_VECTOR_FN(tzm::mmx::Dct8x8InvCore), TZM_VECTOR_FN(tzm::mmx::Dct8x8Fwd),
-       TZM_VECTOR_FN(tzm::mmx::Dct8x8Inv)},
-      {tzm::CpuClassSse, TZM_VECTOR_FN(tzm::sse::Dct8x8FwdCore),
-       TZM_VECTOR_FN(tzm::sse::Dct8x8InvCore), TZM_VECTOR_FN(tzm::sse::Dct8x8Fwd),
-       TZM_VECTOR_FN(tzm::sse::Dct8x8Inv)},
-      {tzm::CpuClassSse2, TZM_VECTOR_FN(tzm::sse2::Dct8x8FwdCore),
-       TZM_VECTOR_FN(tzm::sse2::Dct8x8InvCore), TZM_VECTOR_FN(tzm::sse2::Dct8x8Fwd),
-       TZM_VECTOR_FN(tzm::sse2::Dct8x8Inv)},
-  };
-
-  return fns[cls];
+inline ClassFns Fns(tzm::CpuClass cls) {
+  const tzm::DctFn fwd[4] = {tzm::generic::Dct8x8Fwd, TZM_VECTOR_FN(tzm::mmx::Dct8x8Fwd),
+                             TZM_VECTOR_FN(tzm::sse::Dct8x8Fwd),
+                             TZM_VECTOR_FN(tzm::sse2::Dct8x8Fwd)};
+  const tzm::DctFn inv[4] = {tzm::generic::Dct8x8Inv, TZM_VECTOR_FN(tzm::mmx::Dct8x8Inv),
+                             TZM_VECTOR_FN(tzm::sse::Dct8x8Inv),
+                             TZM_VECTOR_FN(tzm::sse2::Dct8x8Inv)};
+  return {tzm::kDctClassCores[cls].fwd, tzm::kDctClassCores[cls].inv, fwd[cls], inv[cls]};
 }
 
 #define DCT_SKIP_UNLESS_RUNNABLE(cls) \

@@ -402,11 +402,15 @@ struct RowsClass {
 };
 
 #if TZM_ARCH_X86  // the row functions of the vector classes against their models
-// The SSE class runs the MMX linear rows.
+// The rows each vector class runs, from the library's class table; the MMX
+// class runs the double-precision cubic of the generic class.
 const RowsClass kVectorClasses[] = {
-    {tzm::CpuClassMmx, &tzm::mmx::ResizeLinearRows, &tzm::mmx::ResizeCubicRows, false},
-    {tzm::CpuClassSse, &tzm::mmx::ResizeLinearRows, &tzm::sse::ResizeCubicRows, true},
-    {tzm::CpuClassSse2, &tzm::sse2::ResizeLinearRows, &tzm::sse2::ResizeCubicRows, true},
+    {tzm::CpuClassMmx, tzm::kResizeClassRows[tzm::CpuClassMmx].linear,
+     tzm::kResizeClassRows[tzm::CpuClassMmx].cubic, false},
+    {tzm::CpuClassSse, tzm::kResizeClassRows[tzm::CpuClassSse].linear,
+     tzm::kResizeClassRows[tzm::CpuClassSse].cubic, true},
+    {tzm::CpuClassSse2, tzm::kResizeClassRows[tzm::CpuClassSse2].linear,
+     tzm::kResizeClassRows[tzm::CpuClassSse2].cubic, true},
 };
 
 void PrintTo(const RowsClass& rc, std::ostream* os) { *os << tzm_test::ClassName(rc.cls); }
@@ -733,13 +737,13 @@ TEST(CubicRowsExamples, HorizontalVectorAndRemainder) {
 TEST(CubicRowsExamples, LastColumnThroughWholeRows) {
   // A 4x4 image whose rows all hold the taps 255, 0, 255, 10: the last
   // destination column (t = 2.0) is 10 in both parts of the SSE and SSE2
-  // rows, whatever the split; the double-precision MMX rows give 9.
+  // rows, whatever the split; the double-precision rows give 9.
   const struct {
     CubicRowsFn fn;
     uint8_t want;
   } kRows[] = {{&tzm::sse::ResizeCubicRows, 10},
                {&tzm::sse2::ResizeCubicRows, 10},
-               {&tzm::mmx::ResizeCubicRows, 9}};
+               {&tzm::generic::ResizeCubicRows, 9}};
   for (const auto& entry : kRows) {
     const CubicRowsFn fn = entry.fn;
     for (int32_t dw : {1, 2, 4, 5}) {

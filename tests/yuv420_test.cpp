@@ -74,21 +74,9 @@ using PlanesFn = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, uint8_
 using RowPairFn = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*,
                            uint8_t*, uint8_t*, int32_t);
 
-PlanesFn ClassPlanes(tzm::CpuClass cls) {
-  const PlanesFn fns[] = {tzm::generic::Yuv420ToRgbPlanes,
-                          TZM_VECTOR_FN(tzm::mmx::Yuv420ToRgbPlanes),
-                          TZM_VECTOR_FN(tzm::sse::Yuv420ToRgbPlanes),
-                          TZM_VECTOR_FN(tzm::sse2::Yuv420ToRgbPlanes)};
-  return fns[cls];
-}
+PlanesFn ClassPlanes(tzm::CpuClass cls) { return tzm::kYuv420ClassKernels[cls].planes; }
 
-RowPairFn ClassRowPair(tzm::CpuClass cls) {
-  const RowPairFn fns[] = {tzm::generic::Yuv420ToRgbRowPair,
-                           TZM_VECTOR_FN(tzm::mmx::Yuv420ToRgbRowPair),
-                           TZM_VECTOR_FN(tzm::sse::Yuv420ToRgbRowPair),
-                           TZM_VECTOR_FN(tzm::sse2::Yuv420ToRgbRowPair)};
-  return fns[cls];
-}
+RowPairFn ClassRowPair(tzm::CpuClass cls) { return tzm::kYuv420ClassKernels[cls].rowPair; }
 
 // The vector cores leave their streaming stores unfenced and the MMX state in
 // use (their drivers finish both); a test calling a core directly does it.

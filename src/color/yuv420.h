@@ -1,10 +1,35 @@
-// YUV 4:2:0 to packed RGB: the per-class drivers and row-pair cores.
+// YUV 4:2:0 to packed RGB: the kernels each class's file defines (the
+// whole-picture driver and its row-pair core) and the class table that says
+// which class runs which (yuv420_classes.cpp).
 #ifndef TZM_COLOR_YUV420_H
 #define TZM_COLOR_YUV420_H
 
 #include <stdint.h>
 
 #include "frame/types.h"
+
+namespace tzm {
+
+using Yuv420RowPairFn = void (*)(const uint8_t* yRow0, const uint8_t* yRow1, const uint8_t* uRow,
+                                 const uint8_t* vRow, uint8_t* dstRow0, uint8_t* dstRow1,
+                                 int32_t pairs);
+
+using Yuv420PlanesFn = void (*)(const uint8_t* yPlane, const uint8_t* uPlane,
+                                const uint8_t* vPlane, uint8_t* dst, int32_t width,
+                                int32_t height, int32_t yStep, int32_t uStep, int32_t vStep,
+                                int32_t dstStep);
+
+// The kernels one class runs: the whole picture, and the row-pair core inside
+// it (for the tests).
+struct Yuv420ClassKernels {
+  Yuv420PlanesFn planes;
+  Yuv420RowPairFn rowPair;
+};
+
+// Indexed by CpuClass.
+extern const Yuv420ClassKernels kYuv420ClassKernels[kCpuClassCount];
+
+}  // namespace tzm
 
 #define TZM_DECLARE_YUV420(ns)                                                              \
   namespace ns {                                                                            \
@@ -18,7 +43,6 @@
 
 namespace tzm {
 TZM_DECLARE_YUV420(generic)
-TZM_DECLARE_YUV420(mmx)
 TZM_DECLARE_YUV420(sse)
 TZM_DECLARE_YUV420(sse2)
 }  // namespace tzm

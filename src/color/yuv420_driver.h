@@ -1,6 +1,7 @@
-// The parts of the colour conversion that every class shares: the entry
-// checks, the whole-picture driver around a class's row-pair core, and the
-// generic pixel arithmetic used for the odd last column and row.
+// The parts of the colour conversion that every class's kernel file shares:
+// the whole-picture driver around a class's row-pair core, the generic pixel
+// arithmetic used for the odd last column and row, and the scalar row-pair
+// core of the generic class.
 //
 // Everything here has internal linkage, so each class's translation unit gets
 // its own copy compiled with that class's instruction-set flags.
@@ -10,6 +11,7 @@
 #include <stdint.h>
 
 #include "color/clamp_table.h"
+#include "color/yuv420.h"
 #include "frame/types.h"
 
 namespace tzm {
@@ -37,7 +39,7 @@ static inline void Yuv420PixelGeneric(int32_t y, int32_t u, int32_t v, uint8_t* 
 
 // The scalar row-pair core: two luma rows sharing one chroma row, each
 // chroma pair's terms formed once for its four pixels, saturation through the
-// clamp table. Shared by the generic and MMX classes.
+// clamp table.
 static inline void Yuv420RowPairScalar(const uint8_t* yRow0, const uint8_t* yRow1,
                                        const uint8_t* uRow, const uint8_t* vRow,
                                        uint8_t* dstRow0, uint8_t* dstRow1, int32_t pairs) {
@@ -58,10 +60,6 @@ static inline void Yuv420RowPairScalar(const uint8_t* yRow0, const uint8_t* yRow
     }
   }
 }
-
-using Yuv420RowPairFn = void (*)(const uint8_t* yRow0, const uint8_t* yRow1, const uint8_t* uRow,
-                                 const uint8_t* vRow, uint8_t* dstRow0, uint8_t* dstRow1,
-                                 int32_t pairs);
 
 // Runs between the row pairs and the driver's own scalar steps (store fence,
 // end of the MMX state); null when a class needs nothing there.
@@ -109,28 +107,6 @@ static inline void Yuv420ToRgbPlanesWith(Yuv420RowPairFn core, Yuv420AfterRowPai
       Yuv420PixelGeneric(yRow[width - 1], uRow[pairs], vRow[pairs], dstRow + 3 * (width - 1));
     }
   }
-}
-
-using Yuv420PlanesFn = void (*)(const uint8_t* yPlane, const uint8_t* uPlane,
-                                const uint8_t* vPlane, uint8_t* dst, int32_t width,
-                                int32_t height, int32_t yStep, int32_t uStep, int32_t vStep,
-                                int32_t dstStep);
-
-// The entry checks in their order, the strides the export fixes, then the
-// class's driver.
-static inline Status Yuv420ToRgbEntry(Yuv420PlanesFn planesFn, const uint8_t* const* planes,
-                                      uint8_t* dst, ImageSize size) {
-  if (planes == nullptr) return StatusNullPointer;
-  if (dst == nullptr) return StatusNullPointer;
-  if (size.width <= 0) return StatusBadSize;
-  if (size.height <= 0) return StatusBadSize;
-  if (planes[0] == nullptr || planes[1] == nullptr || planes[2] == nullptr) {
-    return StatusNullPointer;
-  }
-  const int32_t chromaStep = size.width / 2 + (size.width & 1);
-  planesFn(planes[0], planes[1], planes[2], dst, size.width, size.height, size.width, chromaStep,
-           chromaStep, 3 * size.width);
-  return StatusOk;
 }
 
 }  // namespace tzm

@@ -8,7 +8,6 @@
 #include "color/yuv420.h"
 #include "color/yuv420_driver.h"
 #include "color/yuv420_vector64.h"
-#include "frame/implementations.h"
 
 namespace tzm {
 namespace sse {
@@ -155,10 +154,6 @@ void Yuv420ToRgbPlanes(const uint8_t* yPlane, const uint8_t* uPlane, const uint8
                        int32_t vStep, int32_t dstStep) {
   Yuv420ToRgbPlanesWith(Yuv420ToRgbRowPair, AfterRowPairs, yPlane, uPlane, vPlane, dst, width,
                         height, yStep, uStep, vStep, dstStep);
-}
-
-Status TZM_CALL Yuv420ToRgb(const uint8_t* const* planes, uint8_t* dst, ImageSize size) {
-  return Yuv420ToRgbEntry(Yuv420ToRgbPlanes, planes, dst, size);
 }
 
 }  // namespace sse

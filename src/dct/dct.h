@@ -1,5 +1,8 @@
-// 8x8 DCT: the per-class transform routines, their shared constant tables and
-// the entry shared by every class's exported implementation.
+// 8x8 DCT: the per-class transform routines, their shared constants, and the
+// class table that says which class runs which (dct_classes.cpp). The
+// transforms live in dct_fwd_generic.cpp, dct_inv_generic.cpp (generic),
+// dct_mmx.cpp and dct_sse.cpp (both over dct_m64.h), dct_fwd_sse2.cpp and
+// dct_inv_sse2.cpp.
 //
 // Block layout: 64 int16 values, row-major. Samples f(y, x) sit at element
 // 8y + x; coefficients F(u, v) (u vertical, v horizontal frequency) at 8u + v.
@@ -51,14 +54,17 @@ TZM_DECLARE_DCT_CORES(sse)
 TZM_DECLARE_DCT_CORES(sse2)
 #undef TZM_DECLARE_DCT_CORES
 
-// The exported implementations of every class: null check, then the class's
-// transform in place.
-template <void (*Core)(const int16_t*, int16_t*)>
-static inline Status DctEntry(int16_t* block) {
-  if (block == nullptr) return StatusNullPointer;
-  Core(block, block);
-  return StatusOk;
-}
+using DctCoreFn = void (*)(const int16_t* src, int16_t* dst);
+
+// The transforms one class runs.
+struct DctClassCores {
+  DctCoreFn fwd;
+  DctCoreFn inv;
+};
+
+// Indexed by CpuClass: the transforms each class runs, with the reasons
+// (dct_classes.cpp).
+extern const DctClassCores kDctClassCores[kCpuClassCount];
 
 }  // namespace tzm
 

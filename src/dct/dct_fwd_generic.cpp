@@ -5,7 +5,6 @@
 // so that out-of-range blocks give the same values under every compiler and
 // sanitizer); every stored value keeps its low 16 bits; nothing saturates.
 #include "dct/dct.h"
-#include "frame/implementations.h"
 
 namespace tzm {
 namespace generic {
@@ -90,8 +89,6 @@ void Dct8x8FwdCore(const int16_t* src, int16_t* dst) {
   for (int32_t y = 0; y < 8; ++y) FwdKernel<false>(src + 8 * y, dst + 8 * y, 1);
   for (int32_t v = 0; v < 8; ++v) FwdKernel<true>(dst + v, dst + v, 8);
 }
-
-Status TZM_CALL Dct8x8Fwd(int16_t* block) { return DctEntry<Dct8x8FwdCore>(block); }
 
 }  // namespace generic
 }  // namespace tzm

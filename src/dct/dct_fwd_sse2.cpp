@@ -6,7 +6,6 @@
 #include <emmintrin.h>
 
 #include "dct/dct.h"
-#include "frame/implementations.h"
 
 namespace tzm {
 namespace sse2 {
@@ -175,12 +174,6 @@ static inline void FwdBlock(const int16_t* src, int16_t* dst) {
 }
 
 void Dct8x8FwdCore(const int16_t* src, int16_t* dst) { FwdBlock(src, dst); }
-
-Status TZM_CALL Dct8x8Fwd(int16_t* block) {
-  if (block == nullptr) return StatusNullPointer;
-  FwdBlock(block, block);
-  return StatusOk;
-}
 
 }  // namespace sse2
 }  // namespace tzm

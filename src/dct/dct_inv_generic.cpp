@@ -5,7 +5,6 @@
 // Every sum, difference and product wraps modulo 2^32 (computed in uint32_t);
 // every stored value keeps its low 16 bits; nothing saturates.
 #include "dct/dct.h"
-#include "frame/implementations.h"
 
 namespace tzm {
 namespace generic {
@@ -87,8 +86,6 @@ void Dct8x8InvCore(const int16_t* src, int16_t* dst) {
   for (int32_t v = 0; v < 8; ++v) InvKernel<false>(src + v, dst + v, 8);
   for (int32_t y = 0; y < 8; ++y) InvKernel<true>(dst + 8 * y, dst + 8 * y, 1);
 }
-
-Status TZM_CALL Dct8x8Inv(int16_t* block) { return DctEntry<Dct8x8InvCore>(block); }
 
 }  // namespace generic
 }  // namespace tzm

@@ -5,7 +5,6 @@
 #include <emmintrin.h>
 
 #include "dct/dct.h"
-#include "frame/implementations.h"
 
 namespace tzm {
 namespace sse2 {
@@ -160,12 +159,6 @@ static inline void InvBlock(const int16_t* src, int16_t* dst) {
 }
 
 void Dct8x8InvCore(const int16_t* src, int16_t* dst) { InvBlock(src, dst); }
-
-Status TZM_CALL Dct8x8Inv(int16_t* block) {
-  if (block == nullptr) return StatusNullPointer;
-  InvBlock(block, block);
-  return StatusOk;
-}
 
 }  // namespace sse2
 }  // namespace tzm

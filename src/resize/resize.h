@@ -76,6 +76,11 @@ void ResizeNearestRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t dstSte
                        int32_t dstWidth, int32_t dstHeight, const ResizeOffset* rowOffsets,
                        const ResizeOffset* colOffsets, int32_t nChannels);
 
+using ResizeNearestRowsFn = void (*)(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t dstStep,
+                                     int32_t dstWidth, int32_t dstHeight,
+                                     const ResizeOffset* rowOffsets,
+                                     const ResizeOffset* colOffsets, int32_t nChannels);
+
 using ResizeLinearRowsFn = void (*)(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,
                                     int32_t dstStep, int32_t dstWidth, int32_t dstHeight,
                                     const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,
@@ -99,12 +104,17 @@ using ResizeSuperRowsFn = int32_t (*)(const uint8_t* srcRoiOrigin, uint8_t* dst,
                                       int32_t dstWidth, int32_t dstHeight, double sx, double sy,
                                       double area, int32_t nChannels, int32_t superMode);
 
-// The row functions of one processor class.
+// The row kernels one processor class runs, one per method.
 struct ResizeClassRows {
+  ResizeNearestRowsFn nearest;
   ResizeLinearRowsFn linear;
   ResizeCubicRowsFn cubic;
   ResizeSuperRowsFn super;
 };
+
+// Indexed by CpuClass: the kernels each class runs, with the reasons
+// (resize_classes.cpp).
+extern const ResizeClassRows kResizeClassRows[kCpuClassCount];
 
 Status ResizeCore(const ResizeClassRows& rows, const uint8_t* src, ImageSize srcSize,
                   int32_t srcStep, ImageRect srcRoi, uint8_t* dst, int32_t dstStep,
@@ -124,7 +134,8 @@ Status ResizeEntry(const ResizeClassRows& rows, const uint8_t* src, ImageSize sr
                    int32_t srcStep, ImageRect srcRoi, uint8_t* dst, int32_t dstStep,
                    ImageSize dstRoiSize, double xFactor, double yFactor, int32_t interpolation);
 
-#define TZM_DECLARE_RESIZE_ROWS(ns)                                                            \
+// The kernels each class's files define; kResizeClassRows says who runs them.
+#define TZM_DECLARE_LINEAR_ROWS(ns)                                                            \
   namespace ns {                                                                               \
   void ResizeLinearRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,            \
                         int32_t dstStep, int32_t dstWidth, int32_t dstHeight,                  \
@@ -136,6 +147,9 @@ Status ResizeEntry(const ResizeClassRows& rows, const uint8_t* src, ImageSize sr
                             uint16_t* out);                                                    \
   void LinearVerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight,                \
                           const uint16_t* upper, const uint16_t* lower);                       \
+  }
+#define TZM_DECLARE_CUBIC_ROWS(ns)                                                             \
+  namespace ns {                                                                               \
   void ResizeCubicRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,             \
                        int32_t dstStep, int32_t dstWidth, int32_t dstHeight,                   \
                        const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,         \
@@ -145,18 +159,29 @@ Status ResizeEntry(const ResizeClassRows& rows, const uint8_t* src, ImageSize sr
                            const ResizeOffset* colOffsets, const float* xWeights, float* out); \
   void CubicVerticalPass(uint8_t* dstRow, int32_t sampleCount, float t, const float* row0,     \
                          const float* row1, const float* row2, const float* row3);             \
+  }
+#define TZM_DECLARE_SUPER_ROWS(ns)                                                             \
+  namespace ns {                                                                               \
   int32_t ResizeSuperRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,          \
                           int32_t dstStep, int32_t accColumns, int32_t srcRows,                \
                           int32_t dstWidth, int32_t dstHeight, double sx, double sy,           \
                           double area, int32_t nChannels, int32_t superMode);                  \
   }
 
-TZM_DECLARE_RESIZE_ROWS(generic)
-TZM_DECLARE_RESIZE_ROWS(mmx)
-TZM_DECLARE_RESIZE_ROWS(sse)
-TZM_DECLARE_RESIZE_ROWS(sse2)
+TZM_DECLARE_LINEAR_ROWS(generic)
+TZM_DECLARE_LINEAR_ROWS(mmx)
+TZM_DECLARE_LINEAR_ROWS(sse2)
+TZM_DECLARE_CUBIC_ROWS(generic)
+TZM_DECLARE_CUBIC_ROWS(sse)
+TZM_DECLARE_CUBIC_ROWS(sse2)
+TZM_DECLARE_SUPER_ROWS(generic)
+TZM_DECLARE_SUPER_ROWS(mmx)
+TZM_DECLARE_SUPER_ROWS(sse)
+TZM_DECLARE_SUPER_ROWS(sse2)
 
-#undef TZM_DECLARE_RESIZE_ROWS
+#undef TZM_DECLARE_LINEAR_ROWS
+#undef TZM_DECLARE_CUBIC_ROWS
+#undef TZM_DECLARE_SUPER_ROWS
 
 }  // namespace tzm
 

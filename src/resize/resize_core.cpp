@@ -95,7 +95,7 @@ Status ResizeCoreWith(const ResizeScratch& scratch, const ResizeClassRows& rows,
   if (method == InterpNearest) {
     ResizeNearestAxis(rowsMap, dh, srcRoi.y, srcSize.height, step, rowOffsets);
     ResizeNearestAxis(columns, dw, srcRoi.x, srcSize.width, 3, colOffsets);
-    ResizeNearestRows(g.srcRoiOrigin, dst, dstStep, dw, dh, rowOffsets, colOffsets, 3);
+    rows.nearest(g.srcRoiOrigin, dst, dstStep, dw, dh, rowOffsets, colOffsets, 3);
   } else if (method == InterpLinear) {
     auto* yWeights = static_cast<uint16_t*>(blocks[kBlockYWeights]);
     auto* xWeights = static_cast<uint16_t*>(blocks[kBlockXWeights]);

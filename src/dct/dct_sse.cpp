@@ -1,9 +1,9 @@
-// Forward 8x8 DCT, SSE class: the MMX kernels of dct_m64.h with the SSE
-// integer shuffle for reversing half-rows. Results equal the MMX class's.
+// Both 8x8 DCTs of the SSE class: the MMX kernels of dct_m64.h with the SSE
+// integer shuffle for reversing half-rows. Results equal the MMX class's
+// (dct_mmx.cpp) for every block.
 #include <xmmintrin.h>
 
 #include "dct/dct_m64.h"
-#include "frame/implementations.h"
 
 namespace tzm {
 namespace sse {
@@ -18,7 +18,7 @@ struct ReverseSse {
 
 void Dct8x8FwdCore(const int16_t* src, int16_t* dst) { dct_m64::FwdCore(src, dst, ReverseSse()); }
 
-Status TZM_CALL Dct8x8Fwd(int16_t* block) { return DctEntry<Dct8x8FwdCore>(block); }
+void Dct8x8InvCore(const int16_t* src, int16_t* dst) { dct_m64::InvCore(src, dst, ReverseSse()); }
 
 }  // namespace sse
 }  // namespace tzm

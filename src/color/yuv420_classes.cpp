@@ -1,0 +1,65 @@
+// Which colour-conversion kernels each processor class runs, and why; and the
+// exported conversion of every class: the entry checks, then the class's
+// whole-picture kernel. The kernel files (yuv420_generic.cpp,
+// yuv420_sse.cpp, yuv420_sse2.cpp) are built with their class's flags; only
+// pointers and the checks live here.
+#include "color/yuv420.h"
+#include "frame/arch.h"
+#include "frame/implementations.h"
+
+namespace tzm {
+
+const Yuv420ClassKernels kYuv420ClassKernels[kCpuClassCount] = {
+    // Generic: scalar 16.16 arithmetic, saturation through the clamp table.
+    {generic::Yuv420ToRgbPlanes, generic::Yuv420ToRgbRowPair},
+#if TZM_ARCH_X86  // elsewhere only the generic class is built
+    // MMX: the generic kernel, so the same bytes. Four pixels of 16-bit MMX
+    // arithmetic need the SSE multiply-high and shuffles to beat the table.
+    {generic::Yuv420ToRgbPlanes, generic::Yuv420ToRgbRowPair},
+    // SSE: 16-bit arithmetic in 64-bit vectors, four chroma pairs per step,
+    // streaming stores; at most 1 from the generic class per channel.
+    {sse::Yuv420ToRgbPlanes, sse::Yuv420ToRgbRowPair},
+    // SSE2: the SSE arithmetic eight chroma pairs at a time in 128-bit vectors.
+    {sse2::Yuv420ToRgbPlanes, sse2::Yuv420ToRgbRowPair},
+#endif
+};
+
+namespace {
+
+// The entry checks in their order, the strides the export fixes, then the
+// class's kernel.
+Status Yuv420ToRgbEntry(Yuv420PlanesFn planesFn, const uint8_t* const* planes, uint8_t* dst,
+                        ImageSize size) {
+  if (planes == nullptr) return StatusNullPointer;
+  if (dst == nullptr) return StatusNullPointer;
+  if (size.width <= 0) return StatusBadSize;
+  if (size.height <= 0) return StatusBadSize;
+  if (planes[0] == nullptr || planes[1] == nullptr || planes[2] == nullptr) {
+    return StatusNullPointer;
+  }
+  const int32_t chromaStep = size.width / 2 + (size.width & 1);
+  planesFn(planes[0], planes[1], planes[2], dst, size.width, size.height, size.width, chromaStep,
+           chromaStep, 3 * size.width);
+  return StatusOk;
+}
+
+}  // namespace
+
+// The exported conversion of class `ns`: the entry with row `cls` of the table.
+#define TZM_YUV420_OF_CLASS(ns, cls)                                                      \
+  namespace ns {                                                                          \
+  Status TZM_CALL Yuv420ToRgb(const uint8_t* const* planes, uint8_t* dst, ImageSize size) { \
+    return Yuv420ToRgbEntry(kYuv420ClassKernels[cls].planes, planes, dst, size);          \
+  }                                                                                       \
+  }
+
+TZM_YUV420_OF_CLASS(generic, CpuClassGeneric)
+#if TZM_ARCH_X86
+TZM_YUV420_OF_CLASS(mmx, CpuClassMmx)
+TZM_YUV420_OF_CLASS(sse, CpuClassSse)
+TZM_YUV420_OF_CLASS(sse2, CpuClassSse2)
+#endif
+
+#undef TZM_YUV420_OF_CLASS
+
+}  // namespace tzm

@@ -1,0 +1,58 @@
+// Which row kernels each processor class runs for the resize, and why; and
+// the exported resize of every class, built from that table. This is the one
+// place that chooses: the kernel files (nearest_rows.cpp, linear_rows_*.cpp,
+// cubic_rows_*.cpp, super_rows_*.cpp) each define one class's kernels, built
+// with that class's instruction-set flags, and ResizeEntry (resize_entry.cpp)
+// drives whichever kernels it is handed.
+//
+// A class that runs another class's kernel gives that class's bytes. Only
+// pointers and the shared entry live here, so this file needs no vector flags.
+#include "frame/arch.h"
+#include "frame/implementations.h"
+#include "resize/resize.h"
+
+namespace tzm {
+
+// Nearest neighbour only copies whole pixels, so every class runs the one
+// shared kernel of four-byte moves.
+const ResizeClassRows kResizeClassRows[kCpuClassCount] = {
+    // Generic: rounded Q14 linear, double-precision cubic, integer and double
+    // sums for super-sampling; plain integer and x87 code.
+    {ResizeNearestRows, generic::ResizeLinearRows, generic::ResizeCubicRows,
+     generic::ResizeSuperRows},
+#if TZM_ARCH_X86  // elsewhere only the generic class is built
+    // MMX: truncating Q14 linear in 16-bit pair multiply-adds; MMX integer
+    // row sums for super-sampling. MMX has no floating point, so cubic is the
+    // generic double-precision kernel: the same bytes, nothing to gain.
+    {ResizeNearestRows, mmx::ResizeLinearRows, generic::ResizeCubicRows, mmx::ResizeSuperRows},
+    // SSE: single-precision cubic and super-sampling in four lanes. SSE adds
+    // nothing to the MMX linear kernel's 16-bit arithmetic, so it runs that
+    // kernel: the same bytes, no SSE-only gain.
+    {ResizeNearestRows, mmx::ResizeLinearRows, sse::ResizeCubicRows, sse::ResizeSuperRows},
+    // SSE2: eight 16-bit lanes for linear; the SSE arithmetic of cubic and
+    // super-sampling with SSE2 conversions and wider integer sums.
+    {ResizeNearestRows, sse2::ResizeLinearRows, sse2::ResizeCubicRows, sse2::ResizeSuperRows},
+#endif
+};
+
+// The exported resize of class `ns`: the shared entry with row `cls` of the table.
+#define TZM_RESIZE_OF_CLASS(ns, cls)                                                          \
+  namespace ns {                                                                              \
+  Status TZM_CALL Resize(const uint8_t* src, ImageSize srcSize, int32_t srcStep,              \
+                         ImageRect srcRoi, uint8_t* dst, int32_t dstStep, ImageSize dstRoiSize, \
+                         double xFactor, double yFactor, int32_t interpolation) {            \
+    return ResizeEntry(kResizeClassRows[cls], src, srcSize, srcStep, srcRoi, dst, dstStep,    \
+                       dstRoiSize, xFactor, yFactor, interpolation);                         \
+  }                                                                                           \
+  }
+
+TZM_RESIZE_OF_CLASS(generic, CpuClassGeneric)
+#if TZM_ARCH_X86
+TZM_RESIZE_OF_CLASS(mmx, CpuClassMmx)
+TZM_RESIZE_OF_CLASS(sse, CpuClassSse)
+TZM_RESIZE_OF_CLASS(sse2, CpuClassSse2)
+#endif
+
+#undef TZM_RESIZE_OF_CLASS
+
+}  // namespace tzm
