@@ -19,13 +19,34 @@ cmake --build "$work/cmake-build" >/dev/null
 "$work/cmake-build/yuv_pixel"
 "$work/cmake-build/yuv_pixel_static"
 
-echo "-- example through pkg-config zandorextzm"
+echo "-- example with cc and pkg-config zandorextzm: shared, static archive, fully static"
 pcdir="$(dirname "$(find "$prefix" -name zandorextzm.pc | head -n 1)")"
 export PKG_CONFIG_PATH="$pcdir${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
 libdir="$(pkg-config --variable=libdir zandorextzm)"
+example="$root/examples/yuv_pixel.c"
 # shellcheck disable=SC2046  # the flags are meant to split into words
-cc -o "$work/yuv_pixel_pc" "$root/examples/yuv_pixel.c" $(pkg-config --cflags --libs zandorextzm)
+cc -o "$work/yuv_pixel_pc" "$example" $(pkg-config --cflags --libs zandorextzm)
 LD_LIBRARY_PATH="$libdir" "$work/yuv_pixel_pc"
+readelf -d "$work/yuv_pixel_pc" | grep -q 'NEEDED.*\[libZandorexTZM\.so\.' ||
+  { echo "the shared example does not load libZandorexTZM.so"; exit 1; }
+# The archive into a dynamic program: only -lZandorexTZM is taken statically.
+static_libs="$(pkg-config --libs --static zandorextzm)"
+static_libs="${static_libs/-lZandorexTZM/-Wl,-Bstatic -lZandorexTZM -Wl,-Bdynamic}"
+# shellcheck disable=SC2046,SC2086
+cc -o "$work/yuv_pixel_pc_static" "$example" $(pkg-config --cflags zandorextzm) $static_libs
+"$work/yuv_pixel_pc_static"
+if readelf -d "$work/yuv_pixel_pc_static" | grep -q 'NEEDED.*libZandorexTZM'; then
+  echo "the static example loads libZandorexTZM.so"
+  exit 1
+fi
+# shellcheck disable=SC2046
+cc -static -o "$work/yuv_pixel_pc_full_static" "$example" \
+  $(pkg-config --cflags --libs --static zandorextzm)
+"$work/yuv_pixel_pc_full_static"
+if readelf -d "$work/yuv_pixel_pc_full_static" | grep -q NEEDED; then
+  echo "the fully static example loads shared libraries"
+  exit 1
+fi
 
 echo "-- versions: installed header, CMake package, pkg-config file, soname"
 pc_version="$(pkg-config --modversion zandorextzm)"
