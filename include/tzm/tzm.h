@@ -4,11 +4,29 @@
  * Four functions: the orthonormal 8x8 DCT of a 16-bit block (forward and
  * inverse, in place), the resize of an 8-bit three-channel image region, and
  * planar YUV 4:2:0 to packed RGB. Each has one implementation per processor
- * class; the library picks the best class once, when it is loaded.
+ * class (generic, MMX, SSE, SSE2); the library picks the best class once,
+ * when it is loaded, and every later call runs that class. Each function's
+ * block below says what it computes and where the classes differ; README.md
+ * gives the arithmetic in full.
  *
  * Every function returns a Status: 0 on success, negative on error, positive
- * for a warning. On any non-zero Status nothing has been written to the
- * caller's output.
+ * for a warning. The checks of a function come in a fixed order and the
+ * first that fails decides; all classes make the same checks. On any
+ * non-zero Status nothing has been written to the caller's output.
+ *
+ * Preconditions, which no function checks (breaking one gives wrong bytes,
+ * still reported as StatusOk, or worse):
+ * - Buffers have the sizes given below. Any alignment is accepted.
+ * - Inputs and outputs do not overlap. The DCT transforms its one block in
+ *   place; the resize cannot (dst == src gives wrong bytes) and neither can
+ *   the colour conversion.
+ * - The floating-point environment is the default one: rounding to nearest
+ *   and, on 32-bit Windows, the x87 unit at 53-bit precision (the state
+ *   Windows gives a process; some compilers' start-up code changes it). The
+ *   resize computes its geometry, its cubic weights and its super-sampling
+ *   sums in floating point; under another rounding mode (FE_UPWARD,
+ *   FE_TOWARDZERO) or precision its bytes change. The DCT and the colour
+ *   conversion use integers only.
  */
 #ifndef TZM_TZM_H
 #define TZM_TZM_H
@@ -47,9 +65,9 @@ extern "C" {
  * TZM_StatusOk..TZM_StatusBadFactor, TZM_InterpNearest..TZM_InterpSuper,
  * TZM_ImageSize and TZM_ImageRect. The short forms (Status, StatusOk, ...,
  * ImageSize, ImageRect) are the same types and enumerators of the same
- * enumerations, under the names the interface has always used. A host whose own names collide with them
- * defines TZM_NO_SHORT_NAMES before including this header and uses the
- * prefixed forms only. Status is declared only when no macro of that name
+ * enumerations, under the names the interface has always used. A host
+ * whose own names collide with them defines TZM_NO_SHORT_NAMES before
+ * including this header and uses the prefixed forms only. Status is declared only when no macro of that name
  * exists: <X11/Xlib.h> defines Status as int, the same 32-bit type. */
 
 /* Result of every function. */
@@ -114,30 +132,131 @@ typedef TZM_ImageSize ImageSize;
 typedef TZM_ImageRect ImageRect;
 #endif
 
-/* Forward 8x8 DCT-II, orthonormal, in place. block: 64 int16 values, row-major.
- * Returns StatusNullPointer for a null block, else StatusOk. */
+/* tzmiDCT8x8Fwd_16s_C1I: forward 8x8 DCT-II with orthonormal scaling, in place.
+ *
+ * block: 64 int16_t (128 bytes, read and written), row-major: sample (y, x)
+ *   at element 8y + x on entry, coefficient F(u, v) (u vertical, v
+ *   horizontal frequency) at element 8u + v on return, where
+ *     F(u,v) = 1/4 C(u) C(v) sum(y,x = 0..7) f(y,x) cos((2y+1)u pi/16) cos((2x+1)v pi/16),
+ *   C(0) = 1/sqrt(2), C(k) = 1 for k > 0, rounded to integers by 32-bit
+ *   fixed-point arithmetic. A flat block of value s gives F(0,0) = 8s and
+ *   63 zeros.
+ * Checks: block null: StatusNullPointer (nothing read or written); else StatusOk.
+ * Range: the results are the rounded transform for samples in [-128, 127]
+ *   in every class, in [-256, 255] in the vector classes. Beyond, nothing
+ *   is checked or saturated on purpose: the generic class wraps around in
+ *   two's complement (flat 1000 gives F(0,0) = -192), the vector classes
+ *   saturate some 16-bit steps and wrap others (flat 1000: -2048). Nothing
+ *   outside the block is touched.
+ * Classes: generic: the correctly rounded coefficient in about 98 % of
+ *   cases, never 0.6 or more away from the exact value. MMX = SSE on every
+ *   block; SSE2 = them for samples in [-1024, 1023]. The vector classes
+ *   differ from generic by one unit in about 2.6 % of the coefficients of
+ *   random 8-bit blocks. */
 TZM_API TZM_Status TZM_CALL tzmiDCT8x8Fwd_16s_C1I(int16_t* block);
 
-/* Inverse 8x8 DCT, in place; the inverse of tzmiDCT8x8Fwd_16s_C1I. */
+/* tzmiDCT8x8Inv_16s_C1I: inverse 8x8 DCT, in place; the inverse of
+ * tzmiDCT8x8Fwd_16s_C1I with the same layout and scaling:
+ *     f(y,x) = 1/4 sum(u,v = 0..7) C(u) C(v) F(u,v) cos((2y+1)u pi/16) cos((2x+1)v pi/16),
+ *   rounded to integers. F(0,0) = d alone gives 64 samples floor(d/8 + 1/2)
+ *   in the generic class (2040 gives 255).
+ * block: 64 int16_t (128 bytes), coefficient F(u, v) at element 8u + v on
+ *   entry, sample (y, x) at element 8y + x on return.
+ * Checks: block null: StatusNullPointer (nothing read or written); else StatusOk.
+ * Range: no wrap-around or saturation for the transform of samples in
+ *   [-510, 510] (generic) or [-512, 511] (vector classes), nor in the
+ *   generic class for a DC-only block with -4096 <= F(0,0) <= 4095. Beyond,
+ *   the generic class wraps around (F(0,0) = 4096 alone gives -512), the
+ *   vector classes saturate some steps (512). Forward then inverse changes
+ *   about 8.5 % of the samples of random 8-bit blocks, each by one.
+ * Classes: MMX = SSE = SSE2 on every block. They differ from generic by
+ *   one unit in about 1.6 % of the samples; a DC-only block with
+ *   F(0,0) = 8k + 4 does not come out flat in them. */
 TZM_API TZM_Status TZM_CALL tzmiDCT8x8Inv_16s_C1I(int16_t* block);
 
-/* Resize of an 8-bit, three-channel interleaved image.
- * src/srcStep: the whole source image and its row stride in bytes;
- * srcSize: its size; srcRoi: the region to resize (cropped to the image);
- * dst/dstStep/dstRoiSize: the destination region, written from dst;
- * xFactor, yFactor: scale factors; interpolation: one of the Interp codes.
- * The whole source image must be readable (pixels next to the ROI are read);
- * the destination written is dstRoiSize cut to the scaled ROI. */
-TZM_API TZM_Status TZM_CALL tzmiResize_8u_C3R(const uint8_t* src, TZM_ImageSize srcSize, int32_t srcStep,
-                                          TZM_ImageRect srcRoi, uint8_t* dst, int32_t dstStep,
-                                          TZM_ImageSize dstRoiSize, double xFactor, double yFactor,
-                                          int32_t interpolation);
+/* tzmiResize_8u_C3R: resize of a region of an 8-bit, three-channel
+ * interleaved image (3 bytes per pixel).
+ *
+ * src, srcSize, srcStep: the whole source image (W x H pixels) and its row
+ *   stride in bytes. srcRoi: the region to resize, cropped to the image at
+ *   the right and bottom (w' = min(w, W - x), h' = min(h, H - y)).
+ * dst, dstStep, dstRoiSize: the destination region, starting at dst, with
+ *   its row stride; dw x dh pixels asked for.
+ * xFactor, yFactor: horizontal and vertical scale. interpolation:
+ *   InterpNearest, InterpLinear, InterpCubic, or InterpSuper when both
+ *   factors are below 1.
+ * Written: dw' x dh' pixels from dst, where dw' = trunc(w' xFactor + 1e-7)
+ *   (at least 1) if that is less than dw, else dw; likewise dh'. The rest
+ *   of the caller's destination is left alone.
+ * Buffers: the whole source image is read (neighbours of the region are
+ *   taps): (H - 1) srcStep + 3 W bytes from src; (dh - 1) dstStep + 3 dw
+ *   bytes from dst must be writable.
+ * Checks, in order:
+ *   1. src or dst null: StatusNullPointer.
+ *   2. W <= 0 or H <= 0: StatusBadSize.
+ *   3. srcStep <= 0 or dstStep <= 0: StatusBadStep.
+ *   4. x < 0, y < 0, w <= 0, h <= 0, dw <= 0 or dh <= 0: StatusBadSize.
+ *   5. x >= W or y >= H: StatusRoiOutsideSource (a warning, nothing written).
+ *   6. xFactor, then yFactor, not > 0 (NaN included): StatusBadFactor.
+ *   7. interpolation not 1, 2 or 4 (8 passes only when both factors are
+ *      below 1): StatusBadInterpolation. Super-sampling refuses instead,
+ *      after checks 1 to 6, a factor whose reciprocal exceeds 2^24:
+ *      StatusBadFactor.
+ *   8. A scratch allocation fails: StatusNoMemory.
+ * Methods: a source image (not region) narrower or lower than 2 pixels is
+ *   resized with nearest neighbour, one narrower or lower than 4 with
+ *   linear instead of cubic. Nearest: a copy of one source pixel. Linear:
+ *   two taps per axis with Q14 weights. Cubic: the four-tap Lagrange cubic
+ *   through the taps at -1, 0, 1, 2 (not the Keys kernel). Super: the mean
+ *   of the 1/xFactor x 1/yFactor source area a pixel covers, cut pixels
+ *   weighted by the share inside. Linear and cubic map the first and last
+ *   pixel of the region's scaled extent onto its first and last source
+ *   pixel (corner to corner).
+ * Classes: nearest: all four identical. Linear: MMX = SSE = SSE2; generic
+ *   rounds, they truncate (each byte equal to generic or one lower).
+ *   Cubic: generic = MMX (double precision, truncated); SSE = SSE2 (single
+ *   precision). Super: all four identical when 1/xFactor and 1/yFactor are
+ *   whole numbers; otherwise generic = MMX, SSE = SSE2, within one of each
+ *   other. */
+TZM_API TZM_Status TZM_CALL tzmiResize_8u_C3R(const uint8_t* src, TZM_ImageSize srcSize,
+                                              int32_t srcStep, TZM_ImageRect srcRoi, uint8_t* dst,
+                                              int32_t dstStep, TZM_ImageSize dstRoiSize,
+                                              double xFactor, double yFactor,
+                                              int32_t interpolation);
 
-/* Planar YUV 4:2:0 to packed RGB (bytes R, G, B per pixel).
- * planes: Y (width x height bytes), U and V ((width+1)/2 x (height+1)/2 bytes each);
- * dst: 3 x width x height bytes. Strides are fixed by the width. */
+/* tzmiYUV420ToRGB_8u_P3C3: planar YUV 4:2:0 to packed RGB.
+ *
+ * planes: planes[0] = Y, planes[1] = U, planes[2] = V. The strides are
+ *   fixed, with no padding: Y is width x height bytes (stride width), U and
+ *   V are each (width + 1) / 2 x (height + 1) / 2 bytes (integer division;
+ *   stride (width + 1) / 2). A caller whose planes or output have padded
+ *   rows either copies them into such planes first, or converts one row at
+ *   a time: luma row r with chroma rows r / 2 as a picture of height 1,
+ *   into its own output row. A single row is an odd last row, so that way
+ *   every class gives the generic class's bytes. A C caller with
+ *   uint8_t* planes[3] passes (const uint8_t* const*)planes; C does not
+ *   convert uint8_t** to const uint8_t* const* by itself.
+ * dst: 3 x width x height bytes, R, G, B per pixel, stride 3 x width.
+ * Checks, in order: planes null, dst null: StatusNullPointer; width <= 0,
+ *   height <= 0: StatusBadSize; planes[0], [1], [2] null: StatusNullPointer.
+ *   (So a zero width with a null Y plane gives StatusBadSize.)
+ * Arithmetic: one U and one V sample serve each 2 x 2 block (the last
+ *   column or row of an odd size has its own). With du = U - 128 and
+ *   dv = V - 128, generic and MMX compute
+ *     R = sat(Y + floor( 74711 dv / 65536))
+ *     G = sat(Y + floor((-38076 dv - 25821 du) / 65536))
+ *     B = sat(Y + floor(133169 du / 65536))
+ *   (1.14, 0.581, 0.394, 2.032; sat clamps to 0..255). Y is full range
+ *   (0 black, 255 white): this is not the limited-range BT.601 matrix of
+ *   video decoders, which maps 16..235 to 0..255. SSE and SSE2 compute
+ *     c = sat(floor((2Y + floor(du kU / 4096) + floor(dv kV / 4096)) / 2))
+ *   with their own 16-bit coefficients (SSE: R 9339 V; G -3228 U, -4760 V;
+ *   B 16646 U; SSE2: 9338; -3227, -4759; 16645), except in the odd last
+ *   column and row, which every class computes as generic.
+ * Classes: generic = MMX on every input; SSE and SSE2 differ from generic
+ *   by at most 1 per channel, and from each other. */
 TZM_API TZM_Status TZM_CALL tzmiYUV420ToRGB_8u_P3C3(const uint8_t* const* planes, uint8_t* dst,
-                                                TZM_ImageSize size);
+                                                    TZM_ImageSize size);
 
 #ifdef __cplusplus
 }
