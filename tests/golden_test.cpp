@@ -176,7 +176,7 @@ Digest RunDct(size_t call) {
 // ---------------------------------------------------------------------------
 // Resize.
 
-constexpr size_t kResizeCalls = 4096;
+constexpr size_t kResizeCalls = 16384;
 
 // A factor and its value in 1/1024 units, for sizing the destination with
 // integers only.
@@ -596,6 +596,8 @@ size_t DifferingCalls(const Result& a, const Result& b) {
 
 std::string Difference(const ExportCalls& e, const Result& want, const Result& got) {
   std::ostringstream s;
+  if (want.fingerprints.size() != got.fingerprints.size())
+    s << "calls " << want.fingerprints.size() / 2 << " -> " << got.fingerprints.size() / 2 << "; ";
   const long first = FirstDifferingCall(want, got);
   if (first < 0) {
     s << "the digest differs, the per-call fingerprints do not (a collision of one byte)";
