@@ -516,7 +516,7 @@ TEST(ResizeClasses, LinearAndCubicMatchTheirModels) {
                 tzm::ProcessorHasClass(static_cast<tzm::CpuClass>(cls));
   }
   std::mt19937 rng(777);
-  const int32_t count = kSanitized ? 300 : 1000;
+  const int32_t count = kSanitized || tzm_test::kEmulated ? 300 : 1000;
   for (int32_t n = 0; n < count; ++n) {
     const bool cubic = n % 2 == 1;
     RandomCall r = MakeRandomCall(rng, 1, n % 40 >= 38);

@@ -354,7 +354,7 @@ TEST_P(ResizeTest, RandomCallsMatchTheModel) {
   std::mt19937 rng(20240601u + static_cast<uint32_t>(GetParam()));
   const double factors[] = {0.05, 0.1,  1.0 / 3.0, 0.25, 0.3,  0.5, 0.7, 0.999, 1.0,
                             1.001, 1.25, 1.5,      2.0,  2.37, 3.0, 4.0, 5.5,   8.0};
-  const int iterations = tzm_test::kSanitized ? 2000 : 6000;
+  const int iterations = tzm_test::kSanitized || tzm_test::kEmulated ? 2000 : 6000;
   auto uniform = [&](int32_t lo, int32_t hi) {
     return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
   };

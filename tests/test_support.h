@@ -44,6 +44,15 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
+// True when the suites are cross-built to run under an emulator (qemu-user),
+// some fifty times slower: the longest exhaustive and randomized tests run a
+// reduced set of cases there.
+#if defined(TZM_TEST_EMULATED)
+constexpr bool kEmulated = true;
+#else
+constexpr bool kEmulated = false;
+#endif
+
 // The destination length the resize uses along one axis: trunc(n x factor +
 // 1e-7), at least 1, at most the requested length. Compared in double, so
 // that huge factors give the requested length.
