@@ -206,7 +206,7 @@ TEST(DctTables, GroupMatrixFromDefinition) {
       for (int n = 0; n < 4; ++n) {
         const double value =
             32768.0 * kappa[g] * dct_test::Lambda(v) * std::cos((2 * n + 1) * v * M_PI / 16.0);
-        EXPECT_EQ(tzm::DctGroupMatrix[g][v][n], static_cast<int>(std::lround(value)))
+        EXPECT_EQ(tzm::kDctGroupMatrix.m[g][v][n], static_cast<int>(std::lround(value)))
             << g << " " << v << " " << n;
       }
 }

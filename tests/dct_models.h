@@ -298,7 +298,7 @@ inline Block VectorFwdModel(const Block& in, bool sse2) {
     for (int v = 0; v < 8; ++v) {
       const int32_t* z = (v % 2 == 0) ? s : d;
       int64_t acc = 524288;
-      for (int n = 0; n < 4; ++n) acc += int64_t{tzm::DctGroupMatrix[g][v][n]} * z[n];
+      for (int n = 0; n < 4; ++n) acc += int64_t{tzm::kDctGroupMatrix.m[g][v][n]} * z[n];
       out[8 * k + v] = static_cast<int16_t>(Sat16(Sar(acc, 20)));
     }
   }
@@ -312,8 +312,8 @@ inline Block VectorInvModel(const Block& in) {
     const int16_t* X = in.data() + 8 * r;
     for (int n = 0; n < 4; ++n) {
       int64_t a = tzm::DctInvRowBias[r], b = 0;
-      for (int v = 0; v < 8; v += 2) a += int64_t{tzm::DctGroupMatrix[g][v][n]} * X[v];
-      for (int v = 1; v < 8; v += 2) b += int64_t{tzm::DctGroupMatrix[g][v][n]} * X[v];
+      for (int v = 0; v < 8; v += 2) a += int64_t{tzm::kDctGroupMatrix.m[g][v][n]} * X[v];
+      for (int v = 1; v < 8; v += 2) b += int64_t{tzm::kDctGroupMatrix.m[g][v][n]} * X[v];
       mid[8 * r + n] = Sat16(Sar(W(a) + W(b), 12));
       mid[8 * r + 7 - n] = Sat16(Sar(W(a) - W(b), 12));
     }

@@ -11,37 +11,8 @@ namespace tzm {
 namespace sse2 {
 namespace {
 
-// DctGroupMatrix reordered for four outputs per multiply-add: per group,
-// (M[v][n], M[v][n+1]) for v = 0..3 and n = 0, then n = 2, then the same for
-// v = 4..7. Each vector is multiplied with (s_n, s_n+1, d_n, d_n+1) repeated.
-// clang-format off
-alignas(16) const int16_t kFwdRowTable[4][4][8] = {
-  {  // group 0
-    { 16384,  16384,  22725,  19266,  21407,   8867,  19266,  -4520},  // v=0..3 n=0,1
-    { 16384,  16384,  12873,   4520,  -8867, -21407, -22725, -12873},  // v=0..3 n=2,3
-    { 16384, -16384,  12873, -22725,   8867, -21407,   4520, -12873},  // v=4..7 n=0,1
-    {-16384,  16384,   4520,  19266,  21407,  -8867,  19266, -22725},  // v=4..7 n=2,3
-  },
-  {  // group 1
-    { 22725,  22725,  31521,  26722,  29692,  12299,  26722,  -6270},  // v=0..3 n=0,1
-    { 22725,  22725,  17855,   6270, -12299, -29692, -31521, -17855},  // v=0..3 n=2,3
-    { 22725, -22725,  17855, -31521,  12299, -29692,   6270, -17855},  // v=4..7 n=0,1
-    {-22725,  22725,   6270,  26722,  29692, -12299,  26722, -31521},  // v=4..7 n=2,3
-  },
-  {  // group 2
-    { 21407,  21407,  29692,  25172,  27969,  11585,  25172,  -5906},  // v=0..3 n=0,1
-    { 21407,  21407,  16819,   5906, -11585, -27969, -29692, -16819},  // v=0..3 n=2,3
-    { 21407, -21407,  16819, -29692,  11585, -27969,   5906, -16819},  // v=4..7 n=0,1
-    {-21407,  21407,   5906,  25172,  27969, -11585,  25172, -29692},  // v=4..7 n=2,3
-  },
-  {  // group 3
-    { 19266,  19266,  26722,  22654,  25172,  10426,  22654,  -5315},  // v=0..3 n=0,1
-    { 19266,  19266,  15137,   5315, -10426, -25172, -26722, -15137},  // v=0..3 n=2,3
-    { 19266, -19266,  15137, -26722,  10426, -25172,   5315, -15137},  // v=4..7 n=0,1
-    {-19266,  19266,   5315,  22654,  25172, -10426,  22654, -26722},  // v=4..7 n=2,3
-  },
-};
-// clang-format on
+// The row stage's matrices in the order of the 128-bit multiply-adds (dct.h).
+alignas(16) constexpr DctRowTable128 kFwdRowTable = MakeDctFwdRows128();
 
 static inline bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15u) == 0; }
 
@@ -144,10 +115,10 @@ static inline void FwdBlockWith(const int16_t* src, int16_t* dst) {
   FwdColumns<kSrcAligned>(src, u);
   // Rows 0 and 4, 1 and 7, 2 and 6, 3 and 5 share their group's matrix.
   __m128i f[8];
-  FwdRowPair(u[0], u[4], kFwdRowTable[0], &f[0], &f[4]);
-  FwdRowPair(u[1], u[7], kFwdRowTable[1], &f[1], &f[7]);
-  FwdRowPair(u[2], u[6], kFwdRowTable[2], &f[2], &f[6]);
-  FwdRowPair(u[3], u[5], kFwdRowTable[3], &f[3], &f[5]);
+  FwdRowPair(u[0], u[4], kFwdRowTable.t[0], &f[0], &f[4]);
+  FwdRowPair(u[1], u[7], kFwdRowTable.t[1], &f[1], &f[7]);
+  FwdRowPair(u[2], u[6], kFwdRowTable.t[2], &f[2], &f[6]);
+  FwdRowPair(u[3], u[5], kFwdRowTable.t[3], &f[3], &f[5]);
   __m128i* out = reinterpret_cast<__m128i*>(dst);
   if (kDstAligned) {
     for (int32_t k = 0; k < 8; ++k) _mm_store_si128(out + k, f[k]);

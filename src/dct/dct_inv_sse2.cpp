@@ -10,37 +10,8 @@ namespace tzm {
 namespace sse2 {
 namespace {
 
-// DctGroupMatrix reordered for four positions per multiply-add: per group,
-// (M[a][n], M[b][n]) for n = 0..3 and (a, b) = (0, 4), (2, 6), (1, 5), (3, 7).
-// Each vector is multiplied with the coefficient pair (Xa, Xb) repeated.
-// clang-format off
-alignas(16) const int16_t kInvRowTable[4][4][8] = {
-  {  // group 0
-    { 16384,  16384,  16384, -16384,  16384, -16384,  16384,  16384},  // v=0,4 n=0..3
-    { 21407,   8867,   8867, -21407,  -8867,  21407, -21407,  -8867},  // v=2,6 n=0..3
-    { 22725,  12873,  19266, -22725,  12873,   4520,   4520,  19266},  // v=1,5 n=0..3
-    { 19266,   4520,  -4520, -12873, -22725,  19266, -12873, -22725},  // v=3,7 n=0..3
-  },
-  {  // group 1
-    { 22725,  22725,  22725, -22725,  22725, -22725,  22725,  22725},  // v=0,4 n=0..3
-    { 29692,  12299,  12299, -29692, -12299,  29692, -29692, -12299},  // v=2,6 n=0..3
-    { 31521,  17855,  26722, -31521,  17855,   6270,   6270,  26722},  // v=1,5 n=0..3
-    { 26722,   6270,  -6270, -17855, -31521,  26722, -17855, -31521},  // v=3,7 n=0..3
-  },
-  {  // group 2
-    { 21407,  21407,  21407, -21407,  21407, -21407,  21407,  21407},  // v=0,4 n=0..3
-    { 27969,  11585,  11585, -27969, -11585,  27969, -27969, -11585},  // v=2,6 n=0..3
-    { 29692,  16819,  25172, -29692,  16819,   5906,   5906,  25172},  // v=1,5 n=0..3
-    { 25172,   5906,  -5906, -16819, -29692,  25172, -16819, -29692},  // v=3,7 n=0..3
-  },
-  {  // group 3
-    { 19266,  19266,  19266, -19266,  19266, -19266,  19266,  19266},  // v=0,4 n=0..3
-    { 25172,  10426,  10426, -25172, -10426,  25172, -25172, -10426},  // v=2,6 n=0..3
-    { 26722,  15137,  22654, -26722,  15137,   5315,   5315,  22654},  // v=1,5 n=0..3
-    { 22654,   5315,  -5315, -15137, -26722,  22654, -15137, -26722},  // v=3,7 n=0..3
-  },
-};
-// clang-format on
+// The row stage's matrices in the order of the 128-bit multiply-adds (dct.h).
+alignas(16) constexpr DctRowTable128 kInvRowTable = MakeDctInvRows128();
 
 static inline bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15u) == 0; }
 
@@ -133,7 +104,7 @@ static inline void InvBlockWith(const int16_t* src, int16_t* dst) {
   // dst may be the same block; the intermediate stays in registers.
   __m128i w[8];
   for (int32_t g = 0; g < 4; ++g) {
-    const __m128i* t = reinterpret_cast<const __m128i*>(kInvRowTable[g]);
+    const __m128i* t = reinterpret_cast<const __m128i*>(kInvRowTable.t[g]);
     const int32_t ra = kGroupRows[g][0], rb = kGroupRows[g][1];
     w[ra] = InvRow(LoadRow<kSrcAligned>(src + 8 * ra), t, DctInvRowBias[ra]);
     w[rb] = InvRow(LoadRow<kSrcAligned>(src + 8 * rb), t, DctInvRowBias[rb]);
