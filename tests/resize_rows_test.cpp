@@ -19,6 +19,7 @@
 #endif
 
 #include "frame/implementations.h"
+#include "resize/cubic_constants.h"
 #include "resize/resize.h"
 #include "resize_models.h"
 #include "test_support.h"
@@ -328,14 +329,14 @@ using CubicRowsFn = tzm::ResizeCubicRowsFn;
 void RunLinear(LinearRowsFn fn, const Image& img, const Tables& t, Destination& d) {
   Scratch<uint16_t> bufA(3 * t.dstWidth + 12), bufB(3 * t.dstWidth + 12);
   fn(t.origin, d.buffer.data(), img.step, d.step, t.dstWidth, t.dstHeight, t.rowOffsets.get(),
-     t.colOffsets.get(), t.yLinear.get(), t.xLinear.get(), bufA.get(), bufB.get(), 3, 3);
+     t.colOffsets.get(), t.yLinear.get(), t.xLinear.get(), bufA.get(), bufB.get());
 }
 
 void RunCubic(CubicRowsFn fn, const Image& img, const Tables& t, Destination& d) {
   const int32_t n = 3 * t.dstWidth + 12;
   Scratch<float> a(n), b(n), c(n), e(n);
   fn(t.origin, d.buffer.data(), img.step, d.step, t.dstWidth, t.dstHeight, t.rowOffsets.get(),
-     t.colOffsets.get(), t.yCubic.get(), t.xCubic.get(), a.get(), b.get(), c.get(), e.get(), 3, 3);
+     t.colOffsets.get(), t.yCubic.get(), t.xCubic.get(), a.get(), b.get(), c.get(), e.get());
 }
 
 // Random calls: image sizes 1..70 (at least the method's tap count), a few
@@ -600,7 +601,7 @@ TEST(LinearRowsExamples, HalfWeightsTruncate) {
   const uint16_t xw[2] = {8192, 8192};
   for (auto pass : {&tzm::mmx::LinearHorizontalPass, &tzm::sse2::LinearHorizontalPass}) {
     uint16_t out[3] = {0, 0, 0};
-    pass(src, 1, 3, &col, xw, out);
+    pass(src, 1, &col, xw, out);
     EXPECT_EQ(out[0], 6432);
     EXPECT_EQ(out[1], 6432);
     EXPECT_EQ(out[2], 6432);
@@ -610,7 +611,7 @@ TEST(LinearRowsExamples, HalfWeightsTruncate) {
   for (LinearRowsFn fn : {&tzm::mmx::ResizeLinearRows, &tzm::sse2::ResizeLinearRows}) {
     Scratch<uint16_t> a(15), b(15);
     uint8_t dst[3] = {0, 0, 0};
-    fn(src, dst, 6, 3, 1, 1, rows, &col, yw, xw, a.get(), b.get(), 3, 3);
+    fn(src, dst, 6, 3, 1, 1, rows, &col, yw, xw, a.get(), b.get());
     EXPECT_EQ(dst[0], 100);
     EXPECT_EQ(dst[1], 100);
     EXPECT_EQ(dst[2], 100);
@@ -625,7 +626,7 @@ TEST(LinearRowsExamples, FullWeightOnFarMember) {
   const uint16_t xw[2] = {0, 16384};
   for (auto pass : {&tzm::mmx::LinearHorizontalPass, &tzm::sse2::LinearHorizontalPass}) {
     uint16_t out[3];
-    pass(src, 1, 3, &col, xw, out);
+    pass(src, 1, &col, xw, out);
     EXPECT_EQ(out[0], 250 * 64);
     EXPECT_EQ(out[1], 0);
     EXPECT_EQ(out[2], 255 * 64);
@@ -723,7 +724,7 @@ TEST(CubicRowsExamples, HorizontalVectorAndRemainder) {
           cols[p] = 12 * p + 3;
           xw[p] = c.t;
         }
-        pass(src.data(), dw, 3, cols.data(), xw.get(), out.get());
+        pass(src.data(), dw, cols.data(), xw.get(), out.get());
         const int32_t m = dw - dw % 4;
         for (int32_t k = 0; k < 3 * dw; ++k) {
           EXPECT_EQ(out[k], k / 3 < m ? c.vectorValue : c.remainderValue)
@@ -762,7 +763,7 @@ TEST(CubicRowsExamples, LastColumnThroughWholeRows) {
       Scratch<float> a(n), b(n), c(n), d(n);
       std::vector<uint8_t> dst(3 * dw);
       fn(src.data(), dst.data(), 12, 3 * dw, dw, 1, rows.data(), cols.data(), yw.get(), xw.get(),
-         a.get(), b.get(), c.get(), d.get(), 3, 3);
+         a.get(), b.get(), c.get(), d.get());
       for (int32_t k = 0; k < 3 * dw; ++k) EXPECT_EQ(dst[k], entry.want) << dw << " " << k;
     }
   }
@@ -770,15 +771,20 @@ TEST(CubicRowsExamples, LastColumnThroughWholeRows) {
 
 #endif  // TZM_ARCH_X86
 
+// The library's cubic constants have the bits the models use.
 TEST(CubicRowsExamples, ConstantsHaveTheirBits) {
   auto bits = [](float f) {
     uint32_t b;
     memcpy(&b, &f, 4);
     return b;
   };
-  EXPECT_EQ(bits(kK), 0x3EAAAAABu);
-  EXPECT_EQ(bits(kKDown), 0x3EAAAAAAu);
-  EXPECT_EQ(bits(kE), 0x3727C5ACu);
+  EXPECT_EQ(bits(tzm::kCubicThird), 0x3EAAAAABu);
+  EXPECT_EQ(bits(tzm::kCubicThirdDown), 0x3EAAAAAAu);
+  EXPECT_EQ(bits(tzm::kCubicLift), 0x3727C5ACu);
+  EXPECT_EQ(bits(tzm::kCubicThird), bits(kK));
+  EXPECT_EQ(bits(tzm::kCubicThirdDown), bits(kKDown));
+  EXPECT_EQ(bits(tzm::kCubicLift), bits(kE));
+  EXPECT_EQ(tzm::kCubicRemainderLift, 1e-7);
 }
 
 // ---------------------------------------------------------------------------
@@ -852,7 +858,7 @@ TEST(RowKernelReads, NearestStaysInsideTheRows) {
     if (dh > 1 && rng() % 2 == 0) rowOffsets[1] = rowOffsets[0];
     Destination d(dw, dh, static_cast<int32_t>(rng() % 3));
     tzm::ResizeNearestRows(src.data(), d.buffer.data(), d.step, dw, dh, rowOffsets.data(),
-                           cols.data(), 3);
+                           cols.data());
     std::vector<uint8_t> want(static_cast<size_t>(3) * dw * dh);
     for (int32_t i = 0; i < dh; ++i) {
       for (int32_t k = 0; k < dw; ++k) {
@@ -882,8 +888,7 @@ TEST(RowKernelReads, NearestRowsOverlappingInTheDestination) {
     for (auto& r : rowOffsets) r = static_cast<ResizeOffset>(rng() % 2) * srcStep;
     const size_t size = static_cast<size_t>(dh - 1) * step + 3 * dw;
     std::vector<uint8_t> got(size, kPattern), want(size, kPattern);
-    tzm::ResizeNearestRows(src.data(), got.data(), step, dw, dh, rowOffsets.data(), cols.data(),
-                           3);
+    tzm::ResizeNearestRows(src.data(), got.data(), step, dw, dh, rowOffsets.data(), cols.data());
     for (int32_t i = 0; i < dh; ++i) {
       for (int32_t k = 0; k < dw; ++k) {
         memcpy(&want[static_cast<size_t>(i) * step + 3 * k], &src[rowOffsets[i] + cols[k]], 3);
@@ -920,14 +925,13 @@ TEST(RowKernelReads, VectorRowsOverlappingInTheDestination) {
       const int32_t buffer = rowBytes + 12;
       if (cubic) {
         Scratch<float> a(buffer), b(buffer), d(buffer), e(buffer);
-        rc.cubic(t.origin, got.data(), img.step, step, t.dstWidth, t.dstHeight,
-                 t.rowOffsets.get(), t.colOffsets.get(), t.yCubic.get(), t.xCubic.get(), a.get(),
-                 b.get(), d.get(), e.get(), 3, 3);
+        rc.cubic(t.origin, got.data(), img.step, step, t.dstWidth, t.dstHeight, t.rowOffsets.get(),
+                 t.colOffsets.get(), t.yCubic.get(), t.xCubic.get(), a.get(), b.get(), d.get(),
+                 e.get());
       } else {
         Scratch<uint16_t> a(buffer), b(buffer);
-        rc.linear(t.origin, got.data(), img.step, step, t.dstWidth, t.dstHeight,
-                  t.rowOffsets.get(), t.colOffsets.get(), t.yLinear.get(), t.xLinear.get(),
-                  a.get(), b.get(), 3, 3);
+        rc.linear(t.origin, got.data(), img.step, step, t.dstWidth, t.dstHeight, t.rowOffsets.get(),
+                  t.colOffsets.get(), t.yLinear.get(), t.xLinear.get(), a.get(), b.get());
       }
       ASSERT_EQ(got, want) << tzm_test::ClassName(rc.cls) << (cubic ? " cubic" : " linear")
                            << " image " << img.width << "x" << img.height << " factor " << factor
@@ -938,8 +942,7 @@ TEST(RowKernelReads, VectorRowsOverlappingInTheDestination) {
 #endif  // TZM_ARCH_X86
 
 TEST(RowKernelReads, LinearHorizontalStaysInsideTheRow) {
-  using Pass = void (*)(const uint8_t*, int32_t, int32_t, const ResizeOffset*, const uint16_t*,
-                        uint16_t*);
+  using Pass = void (*)(const uint8_t*, int32_t, const ResizeOffset*, const uint16_t*, uint16_t*);
   const struct {
     tzm::CpuClass cls;
     Pass pass;
@@ -971,7 +974,7 @@ TEST(RowKernelReads, LinearHorizontalStaysInsideTheRow) {
       const uint8_t* lowerRow = src.data() + step;
       // The horizontal pass alone, into a row with a sentinel behind it.
       std::vector<uint16_t> out(3 * dw + 4, 0xBEEF);
-      entry.pass(lowerRow, dw, 3, cols.data(), xw.get(), out.data());
+      entry.pass(lowerRow, dw, cols.data(), xw.get(), out.data());
       std::vector<int32_t> filtered[2];
       for (int32_t row = 0; row < 2; ++row) {
         const uint8_t* s = src.data() + static_cast<ptrdiff_t>(row) * step;
@@ -992,7 +995,7 @@ TEST(RowKernelReads, LinearHorizontalStaysInsideTheRow) {
       Scratch<uint16_t> bufA(3 * dw + 12), bufB(3 * dw + 12);
       Destination d(dw, 1, 1);
       entry.rows(src.data(), d.buffer.data(), step, d.step, dw, 1, &rowOffset, cols.data(), &yw,
-                 xw.get(), bufA.get(), bufB.get(), 3, 3);
+                 xw.get(), bufA.get(), bufB.get());
       std::vector<uint8_t> want(3 * dw);
       for (int32_t k = 0; k < 3 * dw; ++k) {
         want[k] = static_cast<uint8_t>(

@@ -345,7 +345,7 @@ struct Recorded {
   int calls = 0;
   const uint8_t* origin;
   uint8_t* dst;
-  int32_t srcStep, dstStep, accColumns, srcRows, dstWidth, dstHeight, nChannels, mode;
+  int32_t srcStep, dstStep, accColumns, srcRows, dstWidth, dstHeight, mode;
   double sx, sy, area;
   int32_t result = 1;
 };
@@ -353,7 +353,7 @@ Recorded g_recorded;
 
 int32_t RecordingRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
                       int32_t accColumns, int32_t srcRows, int32_t dstWidth, int32_t dstHeight,
-                      double sx, double sy, double area, int32_t nChannels, int32_t superMode) {
+                      double sx, double sy, double area, int32_t superMode) {
   Recorded& r = g_recorded;
   ++r.calls;
   r.origin = srcRoiOrigin;
@@ -367,7 +367,6 @@ int32_t RecordingRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep
   r.sx = sx;
   r.sy = sy;
   r.area = area;
-  r.nChannels = nChannels;
   r.mode = superMode;
   return r.result;
 }
@@ -418,7 +417,6 @@ TEST_P(SuperDerivedTest, HandsTheDerivedValuesToTheRows) {
   EXPECT_EQ(r.sx, 1.0 / c.xFactor);
   EXPECT_EQ(r.sy, 1.0 / c.yFactor);
   EXPECT_EQ(r.area, c.xFactor * c.yFactor);
-  EXPECT_EQ(r.nChannels, 3);
   EXPECT_EQ(r.mode, c.mode);
 }
 
@@ -437,8 +435,7 @@ TEST(SuperNoMemoryTest, RowsWithoutAnAccumulationRowGiveNoMemory) {
   // writes nothing.
   for (CpuClass cls : tzm_test::AllClasses()) {
     if (!tzm::ProcessorHasClass(cls)) continue;
-    EXPECT_EQ(RowsOf(cls)(src.data(), dst.data(), 24, 12, 0x7FFFFFF0, 8, 4, 4, 2.0, 2.0, 0.25, 3,
-                          0),
+    EXPECT_EQ(RowsOf(cls)(src.data(), dst.data(), 24, 12, 0x7FFFFFF0, 8, 4, 4, 2.0, 2.0, 0.25, 0),
               0)
         << tzm_test::ClassName(cls);
     for (uint8_t b : dst) ASSERT_EQ(b, 0x33);

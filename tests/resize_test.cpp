@@ -606,7 +606,7 @@ TEST(ResizeGenericPasses, LinearByteExamples) {
   const uint16_t half[2] = {8192, 8192}, right[2] = {0, 16384};
   uint16_t mid[3], far[3];
   uint8_t out[3];
-  tzm::generic::LinearHorizontalPass(src, 1, 3, col, half, mid);
+  tzm::generic::LinearHorizontalPass(src, 1, col, half, mid);
   for (uint16_t v : mid) EXPECT_EQ(v, 6432);  // 100.5 x 64
   tzm::generic::LinearVerticalPass(out, 3, 0, mid, mid);
   for (uint8_t v : out) EXPECT_EQ(v, 101);
@@ -615,7 +615,7 @@ TEST(ResizeGenericPasses, LinearByteExamples) {
   EXPECT_EQ(tzm_model::LinearVerticalTrunc(6432, 6432, 0), 100);
   // (0, 16384) gives 64 times the right pixel; a lower weight of 16384 the
   // lower row alone, rounded half up (generic) or down (model of the others).
-  tzm::generic::LinearHorizontalPass(src, 1, 3, col, right, far);
+  tzm::generic::LinearHorizontalPass(src, 1, col, right, far);
   for (uint16_t v : far) EXPECT_EQ(v, 101 * 64);
   const uint16_t upper[3] = {0, 0, 0}, lower[3] = {6432, 6431, 6400};
   tzm::generic::LinearVerticalPass(out, 3, 16384, upper, lower);
@@ -638,7 +638,7 @@ TEST(ResizeGenericPasses, LinearPassesMatchTheRoundingModel) {
       w[2 * x + 1] = static_cast<uint16_t>(rng() % 16385);
       w[2 * x] = static_cast<uint16_t>(16384 - w[2 * x + 1]);
     }
-    tzm::generic::LinearHorizontalPass(src.data(), width, 3, col.data(), w.data(), out.data());
+    tzm::generic::LinearHorizontalPass(src.data(), width, col.data(), w.data(), out.data());
     for (int32_t x = 0; x < width; ++x)
       for (int32_t c = 0; c < 3; ++c)
         ASSERT_EQ(out[3 * x + c],
@@ -677,7 +677,7 @@ TEST(ResizeGenericPasses, CubicByteExamples) {
     for (int p = 0; p < 4; ++p) memset(row + 3 * p, c.taps[p], 3);
     const tzm::ResizeOffset col[1] = {3};
     float mid[3];
-    tzm::generic::CubicHorizontalPass(row, 1, 3, col, &c.t, mid);
+    tzm::generic::CubicHorizontalPass(row, 1, col, &c.t, mid);
     for (float v : mid) EXPECT_EQ(v, c.intermediate) << int(c.taps[1]) << " t " << c.t;
     uint8_t out[3];
     tzm::generic::CubicVerticalPass(out, 3, 0.0f, mid, mid, mid, mid);
@@ -691,7 +691,7 @@ TEST(ResizeGenericPasses, CubicByteExamples) {
   const tzm::ResizeOffset col[1] = {3};
   const float two = 2.0f;
   float mid[3];
-  tzm::generic::CubicHorizontalPass(row, 1, 3, col, &two, mid);
+  tzm::generic::CubicHorizontalPass(row, 1, col, &two, mid);
   EXPECT_LT(mid[0], 10.0f);
   EXPECT_GT(mid[0], 9.9999f);
   uint8_t out[3];
@@ -718,7 +718,7 @@ TEST(ResizeGenericPasses, CubicPassesMatchTheDoubleModel) {
       col[x] = 3 + 3 * (rng() % width);
       xt[x] = it % 5 == 0 ? 2.0f : tDist(rng);
     }
-    tzm::generic::CubicHorizontalPass(src.data(), width, 3, col.data(), xt.data(), out.data());
+    tzm::generic::CubicHorizontalPass(src.data(), width, col.data(), xt.data(), out.data());
     for (int32_t x = 0; x < width; ++x)
       for (int32_t c = 0; c < 3; ++c) {
         const uint8_t* p = &src[col[x] + c];

@@ -1,5 +1,5 @@
-// The double-precision cubic passes (generic class; the MMX class computes
-// exactly the same). The Lagrange cubic through taps -1, 0, 1, 2 in forward-
+// The double-precision cubic passes of the generic class (which the MMX class
+// runs too, see resize_classes.cpp). The Lagrange cubic through taps -1, 0, 1, 2 in forward-
 // difference form, every operation in double in the order written.
 //
 // Internal linkage: each including file gets its own copy, built with its
@@ -7,13 +7,10 @@
 #ifndef TZM_RESIZE_CUBIC_DOUBLE_H
 #define TZM_RESIZE_CUBIC_DOUBLE_H
 
+#include "resize/cubic_constants.h"
 #include "resize/resize.h"
 
 namespace tzm {
-
-// 1/3 rounded to the nearest float (bits 0x3EAAAAAB), used at its exact
-// value 0.3333333432674407958984375, not the double 1/3.
-static constexpr double kCubicThird = static_cast<double>(0.333333343f);
 
 struct CubicCoefficients {
   double c1, c2, c3;
@@ -24,22 +21,22 @@ static inline CubicCoefficients CubicCoefficientsOf(float t) {
   CubicCoefficients k;
   k.c1 = 1.0 + td;
   k.c2 = (td * k.c1) * 0.5;
-  k.c3 = ((td - 1.0) * k.c2) * kCubicThird;
+  k.c3 = ((td - 1.0) * k.c2) * static_cast<double>(kCubicThird);
   return k;
 }
 
 static inline void CubicHorizontalDouble(const uint8_t* srcRow, int32_t dstWidth,
-                                         int32_t nChannels, const ResizeOffset* colOffsets,
-                                         const float* xWeights, float* out) {
+                                         const ResizeOffset* colOffsets, const float* xWeights,
+                                         float* out) {
   for (int32_t x = 0; x < dstWidth; ++x) {
     const CubicCoefficients k = CubicCoefficientsOf(xWeights[x]);
     const uint8_t* tap0 = srcRow + colOffsets[x];
     float* o = out + 3 * static_cast<intptr_t>(x);
     for (int32_t c = 0; c < 3; ++c) {
-      const int32_t p0 = tap0[c - nChannels];
+      const int32_t p0 = tap0[c - kResizeChannels];
       const int32_t p1 = tap0[c];
-      const int32_t p2 = tap0[c + nChannels];
-      const int32_t p3 = tap0[c + 2 * nChannels];
+      const int32_t p2 = tap0[c + kResizeChannels];
+      const int32_t p3 = tap0[c + 2 * kResizeChannels];
       const int32_t d1 = p1 - p0;
       const int32_t d2 = (p2 - p1) - d1;
       const int32_t d3 = ((p1 - 2 * p2) + p3) - d2;

@@ -11,7 +11,7 @@
 
 namespace tzm {
 
-using CubicHorizontalPassFn = void (*)(const uint8_t* srcRow, int32_t dstWidth, int32_t nChannels,
+using CubicHorizontalPassFn = void (*)(const uint8_t* srcRow, int32_t dstWidth,
                                        const ResizeOffset* colOffsets, const float* xWeights,
                                        float* out);
 using CubicVerticalPassFn = void (*)(uint8_t* dstRow, int32_t sampleCount, float t,
@@ -23,7 +23,7 @@ static inline void DriveCubicRows(CubicHorizontalPassFn horizontal, CubicVertica
                                   int32_t dstStep, int32_t dstWidth, int32_t dstHeight,
                                   const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,
                                   const float* yWeights, const float* xWeights, float* bufA,
-                                  float* bufB, float* bufC, float* bufD, int32_t nChannels) {
+                                  float* bufB, float* bufC, float* bufD) {
   const ResizeOffset step = srcStep;
   const ResizeOffset first = rowOffsets[0];
   float* r0 = bufA;
@@ -31,9 +31,9 @@ static inline void DriveCubicRows(CubicHorizontalPassFn horizontal, CubicVertica
   float* r2 = bufC;
   float* r3 = bufD;
   const uint8_t* firstRow = srcRoiOrigin + first;
-  horizontal(firstRow - step, dstWidth, nChannels, colOffsets, xWeights, r1);
-  horizontal(firstRow, dstWidth, nChannels, colOffsets, xWeights, r2);
-  horizontal(firstRow + step, dstWidth, nChannels, colOffsets, xWeights, r3);
+  horizontal(firstRow - step, dstWidth, colOffsets, xWeights, r1);
+  horizontal(firstRow, dstWidth, colOffsets, xWeights, r2);
+  horizontal(firstRow + step, dstWidth, colOffsets, xWeights, r3);
   ResizeOffset lastOffset = first - 1;
   for (int32_t i = 0; i < dstHeight; ++i) {
     const ResizeOffset v = rowOffsets[i];
@@ -47,20 +47,20 @@ static inline void DriveCubicRows(CubicHorizontalPassFn horizontal, CubicVertica
       r1 = r2;
       r2 = r3;
       r3 = freed;
-      horizontal(row + step + step, dstWidth, nChannels, colOffsets, xWeights, r3);
+      horizontal(row + step + step, dstWidth, colOffsets, xWeights, r3);
       if (advance >= 2) {
         freed = r0;
         r0 = r1;
         r1 = r2;
         r2 = freed;
-        horizontal(row + step, dstWidth, nChannels, colOffsets, xWeights, r2);
+        horizontal(row + step, dstWidth, colOffsets, xWeights, r2);
         if (advance >= 3) {
           freed = r0;
           r0 = r1;
           r1 = freed;
-          horizontal(row, dstWidth, nChannels, colOffsets, xWeights, r1);
+          horizontal(row, dstWidth, colOffsets, xWeights, r1);
           if (advance >= 4) {
-            horizontal(row - step, dstWidth, nChannels, colOffsets, xWeights, r0);
+            horizontal(row - step, dstWidth, colOffsets, xWeights, r0);
           }
         }
       }
@@ -79,10 +79,9 @@ template <class VerticalRun>
 static inline void DriveCubicRowRuns(CubicHorizontalPassFn horizontal,
                                      const VerticalRun& verticalRun, const uint8_t* srcRoiOrigin,
                                      int32_t srcStep, int32_t dstWidth, int32_t dstHeight,
-                                     const ResizeOffset* rowOffsets,
-                                     const ResizeOffset* colOffsets, const float* xWeights,
-                                     float* bufA, float* bufB, float* bufC, float* bufD,
-                                     int32_t nChannels) {
+                                     const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,
+                                     const float* xWeights, float* bufA, float* bufB, float* bufC,
+                                     float* bufD) {
   const ResizeOffset step = srcStep;
   const ResizeOffset first = rowOffsets[0];
   float* r0 = bufA;
@@ -90,9 +89,9 @@ static inline void DriveCubicRowRuns(CubicHorizontalPassFn horizontal,
   float* r2 = bufC;
   float* r3 = bufD;
   const uint8_t* firstRow = srcRoiOrigin + first;
-  horizontal(firstRow - step, dstWidth, nChannels, colOffsets, xWeights, r1);
-  horizontal(firstRow, dstWidth, nChannels, colOffsets, xWeights, r2);
-  horizontal(firstRow + step, dstWidth, nChannels, colOffsets, xWeights, r3);
+  horizontal(firstRow - step, dstWidth, colOffsets, xWeights, r1);
+  horizontal(firstRow, dstWidth, colOffsets, xWeights, r2);
+  horizontal(firstRow + step, dstWidth, colOffsets, xWeights, r3);
   ResizeOffset lastOffset = first - 1;
   int32_t i = 0;
   while (i < dstHeight) {
@@ -105,20 +104,20 @@ static inline void DriveCubicRowRuns(CubicHorizontalPassFn horizontal,
       r1 = r2;
       r2 = r3;
       r3 = freed;
-      horizontal(row + step + step, dstWidth, nChannels, colOffsets, xWeights, r3);
+      horizontal(row + step + step, dstWidth, colOffsets, xWeights, r3);
       if (advance >= 2) {
         freed = r0;
         r0 = r1;
         r1 = r2;
         r2 = freed;
-        horizontal(row + step, dstWidth, nChannels, colOffsets, xWeights, r2);
+        horizontal(row + step, dstWidth, colOffsets, xWeights, r2);
         if (advance >= 3) {
           freed = r0;
           r0 = r1;
           r1 = freed;
-          horizontal(row, dstWidth, nChannels, colOffsets, xWeights, r1);
+          horizontal(row, dstWidth, colOffsets, xWeights, r1);
           if (advance >= 4) {
-            horizontal(row - step, dstWidth, nChannels, colOffsets, xWeights, r0);
+            horizontal(row - step, dstWidth, colOffsets, xWeights, r0);
           }
         }
       }

@@ -5,9 +5,9 @@
 namespace tzm {
 namespace generic {
 
-void CubicHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, int32_t nChannels,
-                         const ResizeOffset* colOffsets, const float* xWeights, float* out) {
-  CubicHorizontalDouble(srcRow, dstWidth, nChannels, colOffsets, xWeights, out);
+void CubicHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, const ResizeOffset* colOffsets,
+                         const float* xWeights, float* out) {
+  CubicHorizontalDouble(srcRow, dstWidth, colOffsets, xWeights, out);
 }
 
 void CubicVerticalPass(uint8_t* dstRow, int32_t sampleCount, float t, const float* row0,
@@ -18,11 +18,10 @@ void CubicVerticalPass(uint8_t* dstRow, int32_t sampleCount, float t, const floa
 void ResizeCubicRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
                      int32_t dstWidth, int32_t dstHeight, const ResizeOffset* rowOffsets,
                      const ResizeOffset* colOffsets, const float* yWeights, const float* xWeights,
-                     float* bufA, float* bufB, float* bufC, float* bufD, int32_t nChannels,
-                     int32_t /*layout: three interleaved channels*/) {
+                     float* bufA, float* bufB, float* bufC, float* bufD) {
   DriveCubicRows(CubicHorizontalPass, CubicVerticalPass, srcRoiOrigin, dst, srcStep, dstStep,
                  dstWidth, dstHeight, rowOffsets, colOffsets, yWeights, xWeights, bufA, bufB, bufC,
-                 bufD, nChannels);
+                 bufD);
 }
 
 }  // namespace generic

@@ -11,20 +11,11 @@
 
 #include <xmmintrin.h>
 
+#include "resize/cubic_constants.h"
 #include "resize/resize.h"
 
 namespace tzm {
 namespace cubic_single {
-
-// 0.333333343, bits 0x3EAAAAAB: 1/3 rounded to nearest.
-static const float kThird = 0x1.555556p-2f;
-// 0.333333313, bits 0x3EAAAAAA: 1/3 rounded toward zero (the vector parts).
-static const float kThirdDown = 0x1.555554p-2f;
-// 9.99999975e-06, bits 0x3727C5AC: the float nearest to 1e-5, lifts exact
-// halves above the tie before the vertical vector part rounds to nearest.
-static const float kLift = 0x1.4f8b58p-17f;
-// The double nearest to 1e-7, added before the remainder truncates.
-static const double kRemainderLift = 1e-7;
 
 // Rounds a double to float where the compiler might otherwise keep excess
 // precision (x87 evaluation); a plain conversion elsewhere.
@@ -65,7 +56,7 @@ static inline void CubicHorizontalFour(const __m128 f[12], const float* xWeights
   const __m128 t = _mm_load_ps(xWeights + x);
   const __m128 c1 = _mm_add_ps(t, one);
   const __m128 c2 = _mm_mul_ps(_mm_mul_ps(t, _mm_set1_ps(0.5f)), c1);
-  const __m128 c3 = _mm_mul_ps(_mm_sub_ps(t, one), _mm_mul_ps(c2, _mm_set1_ps(kThirdDown)));
+  const __m128 c3 = _mm_mul_ps(_mm_sub_ps(t, one), _mm_mul_ps(c2, _mm_set1_ps(kCubicThirdDown)));
 
   const __m128 v0 = CubicLane(c1, c2, c3, f[0], f[3], f[6], f[9]);
   const __m128 v1 = CubicLane(c1, c2, c3, f[1], f[4], f[7], f[10]);
@@ -94,7 +85,7 @@ static inline void CubicHorizontalRemainder(const uint8_t* srcRow, int32_t begin
   const __m128 minusOneS = _mm_set_ss(-1.0f);
   const __m128 halfS = _mm_set_ss(0.5f);
   const __m128 twoS = _mm_set_ss(2.0f);
-  const __m128 thirdS = _mm_set_ss(kThird);
+  const __m128 thirdS = _mm_set_ss(kCubicThird);
   for (int32_t x = begin; x < dstWidth; ++x) {
     const __m128 t = _mm_load_ss(xWeights + x);
     const __m128 c1 = _mm_add_ss(oneS, t);
@@ -131,8 +122,8 @@ static inline VerticalCoefficients CubicVerticalVectorCoefficients(float t) {
   VerticalCoefficients k;
   k.c1 = _mm_add_ps(tv, one);
   k.c2 = _mm_mul_ps(_mm_mul_ps(tv, _mm_set1_ps(0.5f)), k.c1);
-  k.c3 = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(tv, one), _mm_set1_ps(kThirdDown)), k.c2);
-  k.lift = _mm_set1_ps(kLift);
+  k.c3 = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(tv, one), _mm_set1_ps(kCubicThirdDown)), k.c2);
+  k.lift = _mm_set1_ps(kCubicLift);
   return k;
 }
 
@@ -184,7 +175,7 @@ static inline void CubicVerticalRemainder(uint8_t* dstRow, int32_t begin, int32_
   const double td = t;
   const double c1 = NarrowToFloat(1.0 + td);
   const double c2 = NarrowToFloat((td * c1) * 0.5);
-  const double c3 = NarrowToFloat(((td - 1.0) * c2) * static_cast<double>(kThird));
+  const double c3 = NarrowToFloat(((td - 1.0) * c2) * static_cast<double>(kCubicThird));
   for (int32_t k = begin; k < sampleCount; ++k) {
     const double r0 = row0[k];
     const double r1 = row1[k];
@@ -193,7 +184,7 @@ static inline void CubicVerticalRemainder(uint8_t* dstRow, int32_t begin, int32_
     const double d1 = NarrowToFloat(r1 - r0);
     const double d2 = NarrowToFloat((r2 - r1) - d1);
     const double d3 = NarrowToFloat((((r3 - r2) - r2) + r1) - d2);
-    const double sum = (((r0 + c1 * d1) + c2 * d2) + c3 * d3) + kRemainderLift;
+    const double sum = (((r0 + c1 * d1) + c2 * d2) + c3 * d3) + kCubicRemainderLift;
     // Truncation toward zero, clamped to 0..255 (checked in double first, so
     // the conversion is always in range).
     uint8_t byte;

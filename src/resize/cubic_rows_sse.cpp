@@ -68,8 +68,8 @@ TZM_CUBIC_MMX_OUT_OF_LINE void HorizontalVector(const uint8_t* srcRow, int32_t m
 
 }  // namespace
 
-void CubicHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, int32_t /*nChannels*/,
-                         const ResizeOffset* colOffsets, const float* xWeights, float* out) {
+void CubicHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, const ResizeOffset* colOffsets,
+                         const float* xWeights, float* out) {
   const int32_t m = dstWidth - dstWidth % 4;
   if (m > 0) HorizontalVector(srcRow, m, colOffsets, xWeights, out);
   cubic_single::CubicHorizontalRemainder(srcRow, m, dstWidth, colOffsets, xWeights, out);
@@ -96,11 +96,10 @@ void CubicVerticalPass(uint8_t* dstRow, int32_t sampleCount, float t, const floa
 void ResizeCubicRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
                      int32_t dstWidth, int32_t dstHeight, const ResizeOffset* rowOffsets,
                      const ResizeOffset* colOffsets, const float* yWeights, const float* xWeights,
-                     float* bufA, float* bufB, float* bufC, float* bufD, int32_t nChannels,
-                     int32_t /*layout*/) {
+                     float* bufA, float* bufB, float* bufC, float* bufD) {
   DriveCubicRows(&CubicHorizontalPass, &CubicVerticalPass, srcRoiOrigin, dst, srcStep, dstStep,
                  dstWidth, dstHeight, rowOffsets, colOffsets, yWeights, xWeights, bufA, bufB, bufC,
-                 bufD, nChannels);
+                 bufD);
 }
 
 }  // namespace sse

@@ -42,8 +42,8 @@ static inline void WidenToFloats(__m128i bytes, __m128* f) {
 // same operations as the shared single-precision part, and interleaved back
 // into pixel order for three aligned stores. The remainder is the shared
 // scalar one.
-void CubicHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, int32_t /*nChannels*/,
-                         const ResizeOffset* colOffsets, const float* xWeights, float* out) {
+void CubicHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, const ResizeOffset* colOffsets,
+                         const float* xWeights, float* out) {
   const int32_t m = dstWidth - dstWidth % 4;
   const uint8_t* base = srcRow - 3;
   for (int32_t x = 0; x < m; x += 4) {
@@ -164,15 +164,14 @@ void VerticalRows(uint8_t* const* dstRows, const float* ts, int32_t count, int32
 void ResizeCubicRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
                      int32_t dstWidth, int32_t dstHeight, const ResizeOffset* rowOffsets,
                      const ResizeOffset* colOffsets, const float* yWeights, const float* xWeights,
-                     float* bufA, float* bufB, float* bufC, float* bufD, int32_t nChannels,
-                     int32_t /*layout*/) {
+                     float* bufA, float* bufB, float* bufC, float* bufD) {
   const int32_t sampleCount = 3 * dstWidth;
   // Destination rows that overlap (a step shorter than the row) are written
   // one whole row after the other, as the rows come.
   if (dstStep < sampleCount) {
     DriveCubicRows(&CubicHorizontalPass, &CubicVerticalPass, srcRoiOrigin, dst, srcStep, dstStep,
                    dstWidth, dstHeight, rowOffsets, colOffsets, yWeights, xWeights, bufA, bufB,
-                   bufC, bufD, nChannels);
+                   bufC, bufD);
     return;
   }
   DriveCubicRowRuns(
@@ -187,7 +186,7 @@ void ResizeCubicRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,
         }
       },
       srcRoiOrigin, srcStep, dstWidth, dstHeight, rowOffsets, colOffsets, xWeights, bufA, bufB,
-      bufC, bufD, nChannels);
+      bufC, bufD);
 }
 
 }  // namespace sse2

@@ -5,12 +5,11 @@
 namespace tzm {
 namespace generic {
 
-void LinearHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, int32_t nChannels,
-                          const ResizeOffset* colOffsets, const uint16_t* xWeights,
-                          uint16_t* out) {
+void LinearHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, const ResizeOffset* colOffsets,
+                          const uint16_t* xWeights, uint16_t* out) {
   for (int32_t x = 0; x < dstWidth; ++x) {
     const uint8_t* left = srcRow + colOffsets[x];
-    const uint8_t* right = left + nChannels;
+    const uint8_t* right = left + kResizeChannels;
     const int32_t w0 = xWeights[2 * static_cast<intptr_t>(x)];
     const int32_t w1 = xWeights[2 * static_cast<intptr_t>(x) + 1];
     uint16_t* o = out + 3 * static_cast<intptr_t>(x);
@@ -33,12 +32,11 @@ void LinearVerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight,
 void ResizeLinearRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
                       int32_t dstWidth, int32_t dstHeight, const ResizeOffset* rowOffsets,
                       const ResizeOffset* colOffsets, const uint16_t* yWeights,
-                      const uint16_t* xWeights, uint16_t* bufA, uint16_t* bufB, int32_t nChannels,
-                      int32_t /*layout: three interleaved channels*/) {
+                      const uint16_t* xWeights, uint16_t* bufA, uint16_t* bufB) {
   const int32_t sampleCount = 3 * dstWidth;
   DriveLinearRows(
       [=](const uint8_t* srcRow, uint16_t* out) {
-        LinearHorizontalPass(srcRow, dstWidth, nChannels, colOffsets, xWeights, out);
+        LinearHorizontalPass(srcRow, dstWidth, colOffsets, xWeights, out);
       },
       [=](uint8_t* dstRow, int32_t weight, const uint16_t* upper, const uint16_t* lower) {
         LinearVerticalPass(dstRow, sampleCount, weight, upper, lower);

@@ -135,8 +135,8 @@ inline __m64 Blend(__m64 u, __m64 l, __m64 twoWeights) {
 
 }  // namespace
 
-void LinearHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, int32_t /*nChannels*/,
-                          const ResizeOffset* colOffsets, const uint16_t* xWeights, uint16_t* out) {
+void LinearHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, const ResizeOffset* colOffsets,
+                          const uint16_t* xWeights, uint16_t* out) {
   HorizontalPass(srcRow, dstWidth, WidePixels(colOffsets, dstWidth), colOffsets, xWeights, out);
 }
 
@@ -175,8 +175,7 @@ void LinearVerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight, co
 void ResizeLinearRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
                       int32_t dstWidth, int32_t dstHeight, const ResizeOffset* rowOffsets,
                       const ResizeOffset* colOffsets, const uint16_t* yWeights,
-                      const uint16_t* xWeights, uint16_t* bufA, uint16_t* bufB,
-                      int32_t /*nChannels*/, int32_t /*layout*/) {
+                      const uint16_t* xWeights, uint16_t* bufA, uint16_t* bufB) {
   const int32_t wide = WidePixels(colOffsets, dstWidth);
   const int32_t sampleCount = 3 * dstWidth;
   DriveLinearRows(

@@ -109,8 +109,8 @@ inline int32_t WidePixels(const ResizeOffset* colOffsets, int32_t dstWidth) {
 
 }  // namespace
 
-void LinearHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, int32_t /*nChannels*/,
-                          const ResizeOffset* colOffsets, const uint16_t* xWeights, uint16_t* out) {
+void LinearHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, const ResizeOffset* colOffsets,
+                          const uint16_t* xWeights, uint16_t* out) {
   HorizontalPass(srcRow, dstWidth, WidePixels(colOffsets, dstWidth), colOffsets, xWeights, out);
 }
 
@@ -244,8 +244,7 @@ void VerticalRows(uint8_t* const* dstRows, const int32_t* weights, int32_t count
 void ResizeLinearRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
                       int32_t dstWidth, int32_t dstHeight, const ResizeOffset* rowOffsets,
                       const ResizeOffset* colOffsets, const uint16_t* yWeights,
-                      const uint16_t* xWeights, uint16_t* bufA, uint16_t* bufB,
-                      int32_t /*nChannels*/, int32_t /*layout*/) {
+                      const uint16_t* xWeights, uint16_t* bufA, uint16_t* bufB) {
   const int32_t wide = WidePixels(colOffsets, dstWidth);
   const int32_t sampleCount = 3 * dstWidth;
   const auto horizontal = [=](const uint8_t* srcRow, uint16_t* out) {

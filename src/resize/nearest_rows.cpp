@@ -50,9 +50,9 @@ void CopyRow(const uint8_t* srcRow, uint8_t* out, int32_t dstWidth, int32_t wide
 
 }  // namespace
 
-void ResizeNearestRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t dstStep,
-                       int32_t dstWidth, int32_t dstHeight, const ResizeOffset* rowOffsets,
-                       const ResizeOffset* colOffsets, int32_t /*nChannels: 3*/) {
+void ResizeNearestRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t dstStep, int32_t dstWidth,
+                       int32_t dstHeight, const ResizeOffset* rowOffsets,
+                       const ResizeOffset* colOffsets) {
   const int32_t below = ResizeColumnsBelowGreatest(colOffsets, dstWidth);
   const int32_t wide = below < dstWidth - 1 ? below : dstWidth - 1;
   const size_t rowBytes = 3 * static_cast<size_t>(dstWidth);

@@ -16,6 +16,10 @@ namespace tzm {
 // (on a 32-bit build they are 32-bit, as the address space is).
 using ResizeOffset = intptr_t;
 
+// Every image the resize handles has three interleaved 8-bit channels, so a
+// pixel is three bytes and a row of w pixels 3 w samples.
+constexpr int32_t kResizeChannels = 3;
+
 // Destination size used along one axis: trunc(n x factor + 1e-7), at least 1,
 // never more than `requested`.
 int32_t ResizeScaledLength(int32_t n, double factor, int32_t requested);
@@ -72,28 +76,26 @@ static inline int32_t ResizeColumnsBelowGreatest(const ResizeOffset* colOffsets,
 }
 
 // Nearest neighbour: one implementation for every class.
-void ResizeNearestRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t dstStep,
-                       int32_t dstWidth, int32_t dstHeight, const ResizeOffset* rowOffsets,
-                       const ResizeOffset* colOffsets, int32_t nChannels);
+void ResizeNearestRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t dstStep, int32_t dstWidth,
+                       int32_t dstHeight, const ResizeOffset* rowOffsets,
+                       const ResizeOffset* colOffsets);
 
 using ResizeNearestRowsFn = void (*)(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t dstStep,
                                      int32_t dstWidth, int32_t dstHeight,
                                      const ResizeOffset* rowOffsets,
-                                     const ResizeOffset* colOffsets, int32_t nChannels);
+                                     const ResizeOffset* colOffsets);
 
 using ResizeLinearRowsFn = void (*)(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,
                                     int32_t dstStep, int32_t dstWidth, int32_t dstHeight,
                                     const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,
                                     const uint16_t* yWeights, const uint16_t* xWeights,
-                                    uint16_t* bufA, uint16_t* bufB, int32_t nChannels,
-                                    int32_t layout);
+                                    uint16_t* bufA, uint16_t* bufB);
 
 using ResizeCubicRowsFn = void (*)(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,
                                    int32_t dstStep, int32_t dstWidth, int32_t dstHeight,
                                    const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,
                                    const float* yWeights, const float* xWeights, float* bufA,
-                                   float* bufB, float* bufC, float* bufD, int32_t nChannels,
-                                   int32_t layout);
+                                   float* bufB, float* bufC, float* bufD);
 
 // Returns 1 when the accumulation row could be obtained (and the destination
 // was written), 0 otherwise (nothing written). srcRows is the height of the
@@ -102,7 +104,7 @@ using ResizeCubicRowsFn = void (*)(const uint8_t* srcRoiOrigin, uint8_t* dst, in
 using ResizeSuperRowsFn = int32_t (*)(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,
                                       int32_t dstStep, int32_t accColumns, int32_t srcRows,
                                       int32_t dstWidth, int32_t dstHeight, double sx, double sy,
-                                      double area, int32_t nChannels, int32_t superMode);
+                                      double area, int32_t superMode);
 
 // The row kernels one processor class runs, one per method.
 struct ResizeClassRows {
@@ -135,18 +137,18 @@ Status ResizeEntry(const ResizeClassRows& rows, const uint8_t* src, ImageSize sr
                    ImageSize dstRoiSize, double xFactor, double yFactor, int32_t interpolation);
 
 // The kernels each class's files define; kResizeClassRows says who runs them.
-#define TZM_DECLARE_LINEAR_ROWS(ns)                                                            \
-  namespace ns {                                                                               \
-  void ResizeLinearRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,            \
-                        int32_t dstStep, int32_t dstWidth, int32_t dstHeight,                  \
-                        const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,        \
-                        const uint16_t* yWeights, const uint16_t* xWeights, uint16_t* bufA,     \
-                        uint16_t* bufB, int32_t nChannels, int32_t layout);                    \
-  void LinearHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, int32_t nChannels,        \
-                            const ResizeOffset* colOffsets, const uint16_t* xWeights,          \
-                            uint16_t* out);                                                    \
-  void LinearVerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight,                \
-                          const uint16_t* upper, const uint16_t* lower);                       \
+#define TZM_DECLARE_LINEAR_ROWS(ns)                                                         \
+  namespace ns {                                                                            \
+  void ResizeLinearRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,         \
+                        int32_t dstStep, int32_t dstWidth, int32_t dstHeight,               \
+                        const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,     \
+                        const uint16_t* yWeights, const uint16_t* xWeights, uint16_t* bufA, \
+                        uint16_t* bufB);                                                    \
+  void LinearHorizontalPass(const uint8_t* srcRow, int32_t dstWidth,                        \
+                            const ResizeOffset* colOffsets, const uint16_t* xWeights,       \
+                            uint16_t* out);                                                 \
+  void LinearVerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight,             \
+                          const uint16_t* upper, const uint16_t* lower);                    \
   }
 #define TZM_DECLARE_CUBIC_ROWS(ns)                                                             \
   namespace ns {                                                                               \
@@ -154,18 +156,18 @@ Status ResizeEntry(const ResizeClassRows& rows, const uint8_t* src, ImageSize sr
                        int32_t dstStep, int32_t dstWidth, int32_t dstHeight,                   \
                        const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,         \
                        const float* yWeights, const float* xWeights, float* bufA, float* bufB, \
-                       float* bufC, float* bufD, int32_t nChannels, int32_t layout);           \
-  void CubicHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, int32_t nChannels,         \
+                       float* bufC, float* bufD);                                              \
+  void CubicHorizontalPass(const uint8_t* srcRow, int32_t dstWidth,                            \
                            const ResizeOffset* colOffsets, const float* xWeights, float* out); \
   void CubicVerticalPass(uint8_t* dstRow, int32_t sampleCount, float t, const float* row0,     \
                          const float* row1, const float* row2, const float* row3);             \
   }
-#define TZM_DECLARE_SUPER_ROWS(ns)                                                             \
-  namespace ns {                                                                               \
-  int32_t ResizeSuperRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,          \
-                          int32_t dstStep, int32_t accColumns, int32_t srcRows,                \
-                          int32_t dstWidth, int32_t dstHeight, double sx, double sy,           \
-                          double area, int32_t nChannels, int32_t superMode);                  \
+#define TZM_DECLARE_SUPER_ROWS(ns)                                                                \
+  namespace ns {                                                                                  \
+  int32_t ResizeSuperRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,             \
+                          int32_t dstStep, int32_t accColumns, int32_t srcRows, int32_t dstWidth, \
+                          int32_t dstHeight, double sx, double sy, double area,                   \
+                          int32_t superMode);                                                     \
   }
 
 TZM_DECLARE_LINEAR_ROWS(generic)

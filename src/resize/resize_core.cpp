@@ -95,7 +95,7 @@ Status ResizeCoreWith(const ResizeScratch& scratch, const ResizeClassRows& rows,
   if (method == InterpNearest) {
     ResizeNearestAxis(rowsMap, dh, srcRoi.y, srcSize.height, step, rowOffsets);
     ResizeNearestAxis(columns, dw, srcRoi.x, srcSize.width, 3, colOffsets);
-    rows.nearest(g.srcRoiOrigin, dst, dstStep, dw, dh, rowOffsets, colOffsets, 3);
+    rows.nearest(g.srcRoiOrigin, dst, dstStep, dw, dh, rowOffsets, colOffsets);
   } else if (method == InterpLinear) {
     auto* yWeights = static_cast<uint16_t*>(blocks[kBlockYWeights]);
     auto* xWeights = static_cast<uint16_t*>(blocks[kBlockXWeights]);
@@ -103,7 +103,7 @@ Status ResizeCoreWith(const ResizeScratch& scratch, const ResizeClassRows& rows,
     ResizeLinearAxis(columns, dw, srcRoi.x, srcSize.width, 3, colOffsets, xWeights, true);
     rows.linear(g.srcRoiOrigin, dst, srcStep, dstStep, dw, dh, rowOffsets, colOffsets, yWeights,
                 xWeights, static_cast<uint16_t*>(blocks[kBlockBufA]),
-                static_cast<uint16_t*>(blocks[kBlockBufB]), 3, 3);
+                static_cast<uint16_t*>(blocks[kBlockBufB]));
   } else {
     auto* yWeights = static_cast<float*>(blocks[kBlockYWeights]);
     auto* xWeights = static_cast<float*>(blocks[kBlockXWeights]);
@@ -112,7 +112,7 @@ Status ResizeCoreWith(const ResizeScratch& scratch, const ResizeClassRows& rows,
     rows.cubic(g.srcRoiOrigin, dst, srcStep, dstStep, dw, dh, rowOffsets, colOffsets, yWeights,
                xWeights, static_cast<float*>(blocks[kBlockBufA]),
                static_cast<float*>(blocks[kBlockBufB]), static_cast<float*>(blocks[kBlockBufC]),
-               static_cast<float*>(blocks[kBlockBufD]), 3, 3);
+               static_cast<float*>(blocks[kBlockBufD]));
   }
 
   for (int32_t b = 0; b < blockCount; ++b) scratch.release(blocks[b]);

@@ -13,8 +13,6 @@ namespace {
 // unit counts fit int32 with room to spare.
 constexpr double kSuperMaxFootprint = 16777216.0;
 
-constexpr int32_t kSuperChannels = 3;
-
 }  // namespace
 
 Status ResizeSuper(ResizeSuperRowsFn superRows, const uint8_t* src, ImageSize srcSize,
@@ -42,8 +40,7 @@ Status ResizeSuper(ResizeSuperRowsFn superRows, const uint8_t* src, ImageSize sr
   const int32_t superMode = 2 * (sx - trunc(sx) != 0.0 ? 1 : 0) + (sy - trunc(sy) != 0.0 ? 1 : 0);
 
   if (superRows(g.srcRoiOrigin, dst, srcStep, dstStep, static_cast<int32_t>(accColumns),
-                g.roiHeight, g.dstWidth, g.dstHeight, sx, sy, area, kSuperChannels,
-                superMode) == 0) {
+                g.roiHeight, g.dstWidth, g.dstHeight, sx, sy, area, superMode) == 0) {
     return StatusNoMemory;
   }
   return StatusOk;

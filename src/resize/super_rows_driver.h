@@ -43,9 +43,6 @@
 
 namespace tzm {
 
-// Channels per pixel: the resize handles three interleaved channels.
-constexpr int32_t kSuperChannels = 3;
-
 // The threshold below which a leading or trailing fraction of a row or
 // column is not added.
 constexpr double kSuperThreshold = 1e-7;
@@ -268,9 +265,9 @@ static void SuperAddColumnWeighted(const SuperCall& c, const float* acc,
 // A pixel's float sums through the scalar output conversion.
 template <class Ops>
 static void SuperStorePixelScalar(const typename Ops::PixelSum& sum, double area, uint8_t* pixel) {
-  float out[kSuperChannels];
+  float out[kResizeChannels];
   Ops::SumStore(sum, out);
-  for (int32_t ch = 0; ch < kSuperChannels; ++ch) {
+  for (int32_t ch = 0; ch < kResizeChannels; ++ch) {
     pixel[ch] = SuperOutputByte(static_cast<double>(out[ch]), area);
   }
 }
@@ -494,10 +491,10 @@ static int32_t DriveSuperRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t
                               double area, int32_t superMode) {
   // One accumulator per column and channel, 32-bit integers or floats; the
   // sample count must fit the 32-bit loop counters.
-  if (accColumns <= 0 || accColumns > INT32_MAX / kSuperChannels) return 0;
+  if (accColumns <= 0 || accColumns > INT32_MAX / kResizeChannels) return 0;
   // With fractional columns the same block also holds the column schedule,
   // behind the accumulators (8-byte aligned), when its size fits.
-  const int64_t accElements = static_cast<int64_t>(kSuperChannels) * accColumns;
+  const int64_t accElements = static_cast<int64_t>(kResizeChannels) * accColumns;
   const int64_t scheduleOffset = (accElements + 1) & ~static_cast<int64_t>(1);
   const int64_t stepElements = static_cast<int64_t>(sizeof(SuperColumnStep) / 4);
   const int64_t withSchedule = scheduleOffset + stepElements * dstWidth;
@@ -509,7 +506,7 @@ static int32_t DriveSuperRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t
   c.srcStep = srcStep;
   c.srcRows = srcRows;
   c.accColumns = accColumns;
-  c.samples = kSuperChannels * accColumns;
+  c.samples = kResizeChannels * accColumns;
   c.sx = sx;
   c.sy = sy;
   c.area = area;
@@ -517,7 +514,7 @@ static int32_t DriveSuperRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t
   c.ky = SuperFloor(sy);
   c.k0 = sx - static_cast<double>(c.kx);
   c.j0 = sy - static_cast<double>(c.ky);
-  const size_t accBytes = static_cast<size_t>(accColumns) * kSuperChannels * 4;
+  const size_t accBytes = static_cast<size_t>(accColumns) * kResizeChannels * 4;
   SuperColumnStep* steps = nullptr;
   if (schedule) {
     steps = reinterpret_cast<SuperColumnStep*>(static_cast<uint32_t*>(acc) + scheduleOffset);

@@ -435,8 +435,7 @@ void SuperOps::HorizontalFractional(const SuperCall& c, const float* acc, uint8_
 
 int32_t ResizeSuperRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
                         int32_t accColumns, int32_t srcRows, int32_t dstWidth, int32_t dstHeight,
-                        double sx, double sy, double area, int32_t nChannels, int32_t superMode) {
-  (void)nChannels;  // always three interleaved channels
+                        double sx, double sy, double area, int32_t superMode) {
   return DriveSuperRows<SuperOps>(srcRoiOrigin, dst, srcStep, dstStep, accColumns, srcRows,
                                   dstWidth, dstHeight, sx, sy, area, superMode);
 }
