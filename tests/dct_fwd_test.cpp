@@ -138,6 +138,14 @@ TEST_P(DctFwdTest, Accuracy) {
   EXPECT_LT(worst, maxError);
 }
 
+// Any block address, odd ones included, in every class.
+TEST_P(DctFwdTest, AnyAlignment) {
+  const tzm::CpuClass cls = GetParam();
+  dct_test::ExpectAnyAlignment(
+      Fns(cls).fwdCore, Fns(cls).fwd, [cls](const Block& in) { return dct_test::FwdModel(cls, in); },
+      7);
+}
+
 INSTANTIATE_TEST_SUITE_P(Classes, DctFwdTest, ::testing::ValuesIn(tzm_test::AllClasses()),
                          tzm_test::ClassParamName());
 
@@ -185,15 +193,6 @@ TEST(DctFwdVector, ClassesAgree) {
     for (auto& v : edge) v = bit(rng) ? 1023 : -1024;
     ASSERT_EQ(Apply(tzm::mmx::Dct8x8FwdCore, edge), Apply(tzm::sse2::Dct8x8FwdCore, edge));
   }
-}
-
-// The SSE2 class at block addresses 0, 2 and 8 bytes past a multiple of 16,
-// for source and destination independently and in place.
-TEST(DctFwdVector, Sse2AnyAlignment) {
-  DCT_SKIP_UNLESS_RUNNABLE(tzm::CpuClassSse2);
-  dct_test::ExpectAnyAlignment(
-      tzm::sse2::Dct8x8FwdCore, tzm::sse2::Dct8x8Fwd,
-      [](const Block& in) { return dct_test::VectorFwdModel(in, true); }, 7);
 }
 #endif  // TZM_ARCH_X86
 

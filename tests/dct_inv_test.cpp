@@ -197,6 +197,14 @@ TEST_P(DctInvTest, RoundTripOfRandomBlocks) {
   }
 }
 
+// Any block address, odd ones included, in every class.
+TEST_P(DctInvTest, AnyAlignment) {
+  const tzm::CpuClass cls = GetParam();
+  dct_test::ExpectAnyAlignment(
+      Fns(cls).invCore, Fns(cls).inv, [cls](const Block& in) { return dct_test::InvModel(cls, in); },
+      8);
+}
+
 INSTANTIATE_TEST_SUITE_P(Classes, DctInvTest, ::testing::ValuesIn(tzm_test::AllClasses()),
                          tzm_test::ClassParamName());
 
@@ -212,12 +220,6 @@ TEST(DctInvVector, ClassesIdentical) {
     ASSERT_EQ(Apply(tzm::sse::Dct8x8InvCore, in), mmx);
     ASSERT_EQ(Apply(tzm::sse2::Dct8x8InvCore, in), mmx);
   }
-}
-
-TEST(DctInvVector, Sse2AnyAlignment) {
-  DCT_SKIP_UNLESS_RUNNABLE(tzm::CpuClassSse2);
-  dct_test::ExpectAnyAlignment(tzm::sse2::Dct8x8InvCore, tzm::sse2::Dct8x8Inv,
-                               dct_test::VectorInvModel, 8);
 }
 #endif  // TZM_ARCH_X86
 

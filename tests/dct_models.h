@@ -373,19 +373,20 @@ inline void ExpectInPlaceEqualsOutOfPlace(CoreFn core) {
   }
 }
 
-// The SSE2 class at block addresses 0, 2 and 8 bytes past a multiple of 16,
-// for source and destination independently and in place: every placement
-// gives `model`'s result, the source stays unchanged and nothing around the
-// destination is written.
-inline void ExpectAnyAlignment(CoreFn core, tzm::DctFn entry, Block (*model)(const Block&),
-                               uint32_t seed) {
+// A class's transform at block addresses 0, 1, 2, 8 and 9 bytes past a
+// multiple of 16 (the odd ones included: a block may lie anywhere), for source
+// and destination independently and in place through the entry: every
+// placement gives `model`'s result, the source stays unchanged and nothing
+// around the destination is written.
+template <class Model>
+inline void ExpectAnyAlignment(CoreFn core, tzm::DctFn entry, Model model, uint32_t seed) {
   std::mt19937 rng(seed);
   alignas(16) uint8_t srcArea[256], dstArea[256];
   for (int i = 0; i < 64; ++i) {
     const Block in = AnyBlock(rng, i);
     const Block expected = model(in);
-    for (int srcOff : {0, 2, 8}) {
-      for (int dstOff : {0, 2, 8}) {
+    for (int srcOff : {0, 1, 2, 8, 9}) {
+      for (int dstOff : {0, 1, 2, 8, 9}) {
         memset(dstArea, 0x5A, sizeof(dstArea));
         int16_t* src = reinterpret_cast<int16_t*>(srcArea + 16 + srcOff);
         int16_t* dst = reinterpret_cast<int16_t*>(dstArea + 16 + dstOff);

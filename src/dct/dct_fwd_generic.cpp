@@ -4,6 +4,8 @@
 // Every sum, difference and product wraps modulo 2^32 (computed in uint32_t,
 // so that out-of-range blocks give the same values under every compiler and
 // sanitizer); every stored value keeps its low 16 bits; nothing saturates.
+#include <string.h>
+
 #include "dct/dct.h"
 
 namespace tzm {
@@ -85,9 +87,14 @@ void FwdKernel(const int16_t* x, int16_t* out, intptr_t step) {
 
 }  // namespace
 
+// The caller's block may lie at any address, odd ones included, so it is
+// read and written only bytewise; the passes work on an aligned copy.
 void Dct8x8FwdCore(const int16_t* src, int16_t* dst) {
-  for (int32_t y = 0; y < 8; ++y) FwdKernel<false>(src + 8 * y, dst + 8 * y, 1);
-  for (int32_t v = 0; v < 8; ++v) FwdKernel<true>(dst + v, dst + v, 8);
+  int16_t block[64];
+  memcpy(block, src, sizeof(block));
+  for (int32_t y = 0; y < 8; ++y) FwdKernel<false>(block + 8 * y, block + 8 * y, 1);
+  for (int32_t v = 0; v < 8; ++v) FwdKernel<true>(block + v, block + v, 8);
+  memcpy(dst, block, sizeof(block));
 }
 
 }  // namespace generic

@@ -4,6 +4,8 @@
 //
 // Every sum, difference and product wraps modulo 2^32 (computed in uint32_t);
 // every stored value keeps its low 16 bits; nothing saturates.
+#include <string.h>
+
 #include "dct/dct.h"
 
 namespace tzm {
@@ -82,9 +84,14 @@ void InvKernel(const int16_t* c, int16_t* out, intptr_t step) {
 
 }  // namespace
 
+// The caller's block may lie at any address, odd ones included, so it is
+// read and written only bytewise; the passes work on an aligned copy.
 void Dct8x8InvCore(const int16_t* src, int16_t* dst) {
-  for (int32_t v = 0; v < 8; ++v) InvKernel<false>(src + v, dst + v, 8);
-  for (int32_t y = 0; y < 8; ++y) InvKernel<true>(dst + 8 * y, dst + 8 * y, 1);
+  int16_t block[64];
+  memcpy(block, src, sizeof(block));
+  for (int32_t v = 0; v < 8; ++v) InvKernel<false>(block + v, block + v, 8);
+  for (int32_t y = 0; y < 8; ++y) InvKernel<true>(block + 8 * y, block + 8 * y, 1);
+  memcpy(dst, block, sizeof(block));
 }
 
 }  // namespace generic
