@@ -15,6 +15,11 @@
 #include <xmmintrin.h>
 #endif
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 using tzm_test::GuardedBuffer;
@@ -70,7 +75,7 @@ PixelModel CoreModel(tzm::CpuClass cls) {
 }
 
 using PlanesFn = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, uint8_t*, int32_t,
-                          int32_t, int32_t, int32_t, int32_t, int32_t);
+                          int32_t, intptr_t, intptr_t, intptr_t, intptr_t);
 using RowPairFn = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*,
                            uint8_t*, uint8_t*, int32_t);
 
@@ -151,6 +156,9 @@ const StatusCase kStatusCases[] = {
     {"y_null", false, false, 4, 4, 0, StatusNullPointer},
     {"u_null", false, false, 4, 4, 1, StatusNullPointer},
     {"v_null_1x1", false, false, 1, 1, 2, StatusNullPointer},
+    // An output of 3 x width x height bytes beyond any address space.
+    {"output_unaddressable", false, false, INT32_MAX, INT32_MAX, -1, StatusBadSize},
+    {"null_y_before_unaddressable", false, false, INT32_MAX, INT32_MAX, 0, StatusNullPointer},
 };
 
 TEST_P(Yuv420Test, StatusesInOrderAndNothingWrittenOnFailure) {
@@ -379,8 +387,136 @@ TEST_P(Yuv420Test, ReferencePixelValues) {
   }
 }
 
+#if defined(__linux__)
+// A range of address space between two inaccessible guard regions, whose
+// pages all show one shared block of `period` bytes (a multiple of the page
+// size) over and over: a picture of several gigabytes then costs only the
+// block's memory. The range ends exactly where the guard behind it begins;
+// data() is `phase()` bytes into the block. block() is a writable view of it.
+class AliasedRange {
+ public:
+  AliasedRange(size_t bytes, size_t period, size_t guard, int prot) : period_(period) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t span = (bytes + page - 1) / page * page;
+    fd_ = memfd_create("tzm-aliased", 0);
+    if (fd_ < 0 || ftruncate(fd_, static_cast<off_t>(period)) != 0) return;
+    total_ = span + 2 * guard;
+    void* reserved = mmap(nullptr, total_, PROT_NONE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (reserved == MAP_FAILED) return;
+    reserved_ = static_cast<uint8_t*>(reserved);
+    for (size_t at = 0; at < span; at += period) {
+      const size_t length = std::min(period, span - at);
+      if (mmap(reserved_ + guard + at, length, prot, MAP_SHARED | MAP_FIXED | MAP_POPULATE, fd_,
+               0) == MAP_FAILED) {
+        return;
+      }
+    }
+    void* view = mmap(nullptr, period, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    if (view == MAP_FAILED) return;
+    view_ = static_cast<uint8_t*>(view);
+    phase_ = span - bytes;
+    data_ = reserved_ + guard + phase_;
+  }
+  ~AliasedRange() {
+    if (view_ != nullptr) munmap(view_, period_);
+    if (reserved_ != nullptr) munmap(reserved_, total_);
+    if (fd_ >= 0) close(fd_);
+  }
+  AliasedRange(const AliasedRange&) = delete;
+  AliasedRange& operator=(const AliasedRange&) = delete;
+  bool ok() const { return data_ != nullptr; }
+  uint8_t* data() const { return data_; }
+  uint8_t* block() const { return view_; }
+  size_t phase() const { return phase_; }
+  // The block byte that byte `offset` of the range shows.
+  uint8_t& at(size_t offset) const { return view_[(phase_ + offset) % period_]; }
+
+ private:
+  size_t period_;
+  size_t total_ = 0;
+  size_t phase_ = 0;
+  int fd_ = -1;
+  uint8_t* reserved_ = nullptr;
+  uint8_t* view_ = nullptr;
+  uint8_t* data_ = nullptr;
+};
+
+// Pictures whose output rows are longer than 2^31 bytes (3 x width beyond
+// int32), with 4 GB of inaccessible address space in front of and behind
+// every plane and the output: a stride or offset that wrapped in 32 bits
+// would land in a guard. The luma plane repeats a random block of Q bytes and
+// the output a block of 3Q, so every output pixel whose luma shows block byte
+// k lands on the same three output block bytes: all of them can be checked.
+// Chroma is constant. Pixels of the even part come from the class's core;
+// the odd last column and row, written after it, take the generic arithmetic.
+// An odd last row covers every block pixel, an odd last column only those of
+// its own pixels.
+TEST_P(Yuv420Test, OutputRowsBeyondInt32) {
+  TZM_BIND_OR_SKIP(bound, GetParam());
+  if (sizeof(void*) < 8) GTEST_SKIP() << "needs a 64-bit address space";
+  const PixelModel core = CoreModel(GetParam());
+  const size_t kQ = size_t{1} << 20, kGuard = size_t{4} << 30, kChromaBlock = size_t{1} << 20;
+  const int kU = 90, kV = 240;
+  struct Case {
+    int32_t width, height;
+  };
+  // 715833344 = 8192 x 87382: every plane and the output fill whole pages,
+  // so both guards touch the even picture.
+  for (const Case c : {Case{715833344, 2}, Case{715833345, 2}, Case{715833345, 1}}) {
+    const size_t w = static_cast<size_t>(c.width), h = static_cast<size_t>(c.height);
+    const size_t chroma = (w + 1) / 2 * ((h + 1) / 2);
+    AliasedRange y(w * h, kQ, kGuard, PROT_READ);
+    AliasedRange u(chroma, kChromaBlock, kGuard, PROT_READ);
+    AliasedRange v(chroma, kChromaBlock, kGuard, PROT_READ);
+    AliasedRange out(3 * w * h, 3 * kQ, kGuard, PROT_READ | PROT_WRITE);
+    if (!y.ok() || !u.ok() || !v.ok() || !out.ok()) GTEST_SKIP() << "cannot map the picture";
+    std::mt19937 rng(17);
+    for (size_t k = 0; k < kQ; ++k) y.block()[k] = static_cast<uint8_t>(rng());
+    memset(u.block(), kU, kChromaBlock);
+    memset(v.block(), kV, kChromaBlock);
+    memset(out.block(), 0xA5, 3 * kQ);
+    const uint8_t* planes[3] = {y.data(), u.data(), v.data()};
+    ASSERT_EQ(tzmiYUV420ToRGB_8u_P3C3(planes, out.data(), ImageSize{c.width, c.height}),
+              StatusOk);
+    // Block pixels of luma block byte k: pixel p = k - phase (mod Q) shows it.
+    std::vector<bool> generic(kQ, (h & 1) != 0);
+    if ((w & 1) != 0) {
+      for (size_t r = 0; r < h; ++r) generic[(y.phase() + r * w + w - 1) % kQ] = true;
+    }
+    for (size_t k = 0; k < kQ; ++k) {
+      const size_t p = (k + kQ - y.phase()) % kQ;
+      const Rgb got = {out.at(3 * p), out.at(3 * p + 1), out.at(3 * p + 2)};
+      const int luma = y.block()[k];
+      const Rgb want = generic[k] ? GenericPixel(luma, kU, kV) : core(luma, kU, kV);
+      ASSERT_EQ(got, want) << c.width << "x" << c.height << " block pixel " << k;
+    }
+  }
+}
+#endif
+
 INSTANTIATE_TEST_SUITE_P(Classes, Yuv420Test, ::testing::ValuesIn(tzm_test::AllClasses()),
                          tzm_test::ClassParamName());
+
+// The largest output the entry accepts is PTRDIFF_MAX bytes: on a 32-bit
+// build a row of 3 x 715827883 bytes (2^31 + 1) is refused, on a 64-bit
+// build only a width x height product beyond any memory (3 x 2147483647 x
+// 1431655766 is just below 2^63, one row more is above).
+TEST(Yuv420Entry, OutputAddressableUpToPtrdiffMax) {
+  const bool wide = sizeof(void*) >= 8;
+  struct Case {
+    int32_t width, height;
+    bool addressable;
+  } cases[] = {
+      {715827882, 1, true},          {715827883, 1, wide},         {715827883, 2, wide},
+      {1, INT32_MAX, wide},          {INT32_MAX, 1431655766, wide}, {INT32_MAX, 1431655767, false},
+      {1431655767, INT32_MAX, false}, {INT32_MAX, INT32_MAX, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tzm::Yuv420OutputAddressable(ImageSize{c.width, c.height}), c.addressable)
+        << c.width << "x" << c.height;
+  }
+}
 
 struct PixelCase {
   int y, u, v;

@@ -24,10 +24,16 @@ const Yuv420ClassKernels kYuv420ClassKernels[kCpuClassCount] = {
 #endif
 };
 
+bool Yuv420OutputAddressable(ImageSize size) {
+  const uint64_t bytes =
+      3 * static_cast<uint64_t>(size.width) * static_cast<uint64_t>(size.height);
+  return bytes <= static_cast<uint64_t>(PTRDIFF_MAX);
+}
+
 namespace {
 
-// The entry checks in their order, the strides the export fixes, then the
-// class's kernel.
+// The entry checks in their order, then the addressability of the output,
+// the strides the export fixes (pointer-sized), then the class's kernel.
 Status Yuv420ToRgbEntry(Yuv420PlanesFn planesFn, const uint8_t* const* planes, uint8_t* dst,
                         ImageSize size) {
   if (planes == nullptr) return StatusNullPointer;
@@ -37,9 +43,10 @@ Status Yuv420ToRgbEntry(Yuv420PlanesFn planesFn, const uint8_t* const* planes, u
   if (planes[0] == nullptr || planes[1] == nullptr || planes[2] == nullptr) {
     return StatusNullPointer;
   }
-  const int32_t chromaStep = size.width / 2 + (size.width & 1);
+  if (!Yuv420OutputAddressable(size)) return StatusBadSize;
+  const intptr_t chromaStep = size.width / 2 + (size.width & 1);
   planesFn(planes[0], planes[1], planes[2], dst, size.width, size.height, size.width, chromaStep,
-           chromaStep, 3 * size.width);
+           chromaStep, 3 * static_cast<intptr_t>(size.width));
   return StatusOk;
 }
 

@@ -39,11 +39,11 @@ static inline void Yuv420PixelGeneric(int32_t y, int32_t u, int32_t v, uint8_t* 
 
 // The scalar row-pair core: two luma rows sharing one chroma row, each
 // chroma pair's terms formed once for its four pixels, saturation through the
-// clamp table.
+// clamp table. The index is pointer-sized: the byte offsets reach 6 x pairs.
 static inline void Yuv420RowPairScalar(const uint8_t* yRow0, const uint8_t* yRow1,
                                        const uint8_t* uRow, const uint8_t* vRow,
                                        uint8_t* dstRow0, uint8_t* dstRow1, int32_t pairs) {
-  for (int32_t i = 0; i < pairs; ++i) {
+  for (intptr_t i = 0; i < pairs; ++i) {
     const int32_t du = uRow[i] - 128;
     const int32_t dv = vRow[i] - 128;
     const int32_t termR = kYuvVToR * dv;
@@ -67,12 +67,12 @@ using Yuv420AfterRowPairsFn = void (*)();
 
 // The whole picture: row pairs through `core`, then the odd last column top
 // to bottom, then the odd last row left to right, both with the generic
-// arithmetic.
+// arithmetic. Every row and column offset is formed pointer-sized.
 static inline void Yuv420ToRgbPlanesWith(Yuv420RowPairFn core, Yuv420AfterRowPairsFn after,
                                          const uint8_t* yPlane, const uint8_t* uPlane,
                                          const uint8_t* vPlane, uint8_t* dst, int32_t width,
-                                         int32_t height, int32_t yStep, int32_t uStep,
-                                         int32_t vStep, int32_t dstStep) {
+                                         int32_t height, intptr_t yStep, intptr_t uStep,
+                                         intptr_t vStep, intptr_t dstStep) {
   const int32_t pairs = width / 2;
   const int32_t rowPairs = height / 2;
   for (int32_t j = 0; j < rowPairs; ++j) {
@@ -83,7 +83,7 @@ static inline void Yuv420ToRgbPlanesWith(Yuv420RowPairFn core, Yuv420AfterRowPai
   }
   if (after != nullptr) after();
   if ((width & 1) != 0) {
-    const int32_t c = width - 1;
+    const intptr_t c = width - 1;
     for (int32_t j = 0; j < rowPairs; ++j) {
       const int32_t u = uPlane[static_cast<intptr_t>(j) * uStep + pairs];
       const int32_t v = vPlane[static_cast<intptr_t>(j) * vStep + pairs];
@@ -99,12 +99,13 @@ static inline void Yuv420ToRgbPlanesWith(Yuv420RowPairFn core, Yuv420AfterRowPai
     const uint8_t* uRow = uPlane + static_cast<intptr_t>(rowPairs) * uStep;
     const uint8_t* vRow = vPlane + static_cast<intptr_t>(rowPairs) * vStep;
     uint8_t* dstRow = dst + static_cast<intptr_t>(r) * dstStep;
-    for (int32_t i = 0; i < pairs; ++i) {
+    for (intptr_t i = 0; i < pairs; ++i) {
       Yuv420PixelGeneric(yRow[2 * i], uRow[i], vRow[i], dstRow + 6 * i);
       Yuv420PixelGeneric(yRow[2 * i + 1], uRow[i], vRow[i], dstRow + 6 * i + 3);
     }
     if ((width & 1) != 0) {
-      Yuv420PixelGeneric(yRow[width - 1], uRow[pairs], vRow[pairs], dstRow + 3 * (width - 1));
+      const intptr_t c = width - 1;
+      Yuv420PixelGeneric(yRow[c], uRow[pairs], vRow[pairs], dstRow + 3 * c);
     }
   }
 }

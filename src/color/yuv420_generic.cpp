@@ -12,8 +12,8 @@ void Yuv420ToRgbRowPair(const uint8_t* yRow0, const uint8_t* yRow1, const uint8_
 }
 
 void Yuv420ToRgbPlanes(const uint8_t* yPlane, const uint8_t* uPlane, const uint8_t* vPlane,
-                       uint8_t* dst, int32_t width, int32_t height, int32_t yStep, int32_t uStep,
-                       int32_t vStep, int32_t dstStep) {
+                       uint8_t* dst, int32_t width, int32_t height, intptr_t yStep,
+                       intptr_t uStep, intptr_t vStep, intptr_t dstStep) {
   Yuv420ToRgbPlanesWith(Yuv420ToRgbRowPair, nullptr, yPlane, uPlane, vPlane, dst, width, height,
                         yStep, uStep, vStep, dstStep);
 }

@@ -132,8 +132,9 @@ void AfterRowPairs() {
 void Yuv420ToRgbRowPair(const uint8_t* yRow0, const uint8_t* yRow1, const uint8_t* uRow,
                         const uint8_t* vRow, uint8_t* dstRow0, uint8_t* dstRow1, int32_t pairs) {
   if (pairs <= 0) return;
-  const int32_t vectorPairs = pairs / 4 * 4;
-  int32_t i = 0;
+  // Byte offsets reach 6 x pairs: pointer-sized.
+  const intptr_t vectorPairs = pairs / 4 * 4;
+  intptr_t i = 0;
   for (; i < vectorPairs; i += 4) {
     PrefetchAhead(yRow0 + 2 * i);
     PrefetchAhead(yRow1 + 2 * i);
@@ -150,8 +151,8 @@ void Yuv420ToRgbRowPair(const uint8_t* yRow0, const uint8_t* yRow1, const uint8_
 }
 
 void Yuv420ToRgbPlanes(const uint8_t* yPlane, const uint8_t* uPlane, const uint8_t* vPlane,
-                       uint8_t* dst, int32_t width, int32_t height, int32_t yStep, int32_t uStep,
-                       int32_t vStep, int32_t dstStep) {
+                       uint8_t* dst, int32_t width, int32_t height, intptr_t yStep,
+                       intptr_t uStep, intptr_t vStep, intptr_t dstStep) {
   Yuv420ToRgbPlanesWith(Yuv420ToRgbRowPair, AfterRowPairs, yPlane, uPlane, vPlane, dst, width,
                         height, yStep, uStep, vStep, dstStep);
 }

@@ -169,7 +169,8 @@ void Yuv420ToRgbRowPair(const uint8_t* yRow0, const uint8_t* yRow1, const uint8_
     // on its own pixel's samples and the arithmetic is the same in every step.
     const Coefficients128 k = {_mm_set1_epi16(kVR), _mm_set1_epi16(kVG), _mm_set1_epi16(kUG),
                                _mm_set1_epi16(kUB)};
-    int32_t i = 0;
+    // Byte offsets reach 6 x pairs: pointer-sized.
+    intptr_t i = 0;
     for (; i + 8 <= pairs; i += 8) {
       EightPairs(yRow0 + 2 * i, yRow1 + 2 * i, uRow + i, vRow + i, dstRow0 + 6 * i, dstRow1 + 6 * i,
                  k);
@@ -184,15 +185,15 @@ void Yuv420ToRgbRowPair(const uint8_t* yRow0, const uint8_t* yRow1, const uint8_
   // Fewer than eight pairs: one pair per step in 64-bit vectors, with the
   // same arithmetic.
   const Yuv420Coefficients64 k = Yuv420LoadCoefficients64(kCoefU64, kCoefV64);
-  for (int32_t i = 0; i < pairs; ++i) {
+  for (intptr_t i = 0; i < pairs; ++i) {
     Yuv420PairStep64(yRow0 + 2 * i, yRow1 + 2 * i, uRow[i], vRow[i], dstRow0 + 6 * i,
                      dstRow1 + 6 * i, k);
   }
 }
 
 void Yuv420ToRgbPlanes(const uint8_t* yPlane, const uint8_t* uPlane, const uint8_t* vPlane,
-                       uint8_t* dst, int32_t width, int32_t height, int32_t yStep, int32_t uStep,
-                       int32_t vStep, int32_t dstStep) {
+                       uint8_t* dst, int32_t width, int32_t height, intptr_t yStep,
+                       intptr_t uStep, intptr_t vStep, intptr_t dstStep) {
   Yuv420ToRgbPlanesWith(Yuv420ToRgbRowPair, AfterRowPairs, yPlane, uPlane, vPlane, dst, width,
                         height, yStep, uStep, vStep, dstStep);
 }
