@@ -3,6 +3,7 @@
 // ThreadSanitizer in CI.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <random>
 #include <thread>
@@ -10,6 +11,7 @@
 
 #include "frame/inspect.h"
 #include "test_support.h"
+#include "tzm/tzm.h"
 
 namespace {
 
@@ -91,6 +93,79 @@ TEST(Concurrency, AllImplementationsFromManyThreadsMatchSingleThreadedRuns) {
   }
   for (std::thread& th : threads) th.join();
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}
+
+// The exports as a host calls them, one job each.
+std::vector<Job> ExportJobs(const Inputs& in) {
+  return {
+      [&in] {
+        std::vector<int16_t> block(in.blocks.begin(), in.blocks.begin() + 64);
+        EXPECT_EQ(tzmiDCT8x8Fwd_16s_C1I(block.data()), StatusOk);
+        return std::vector<uint8_t>(reinterpret_cast<uint8_t*>(block.data()),
+                                    reinterpret_cast<uint8_t*>(block.data() + 64));
+      },
+      [&in] {
+        std::vector<int16_t> block(in.blocks.begin() + 64, in.blocks.begin() + 128);
+        EXPECT_EQ(tzmiDCT8x8Inv_16s_C1I(block.data()), StatusOk);
+        return std::vector<uint8_t>(reinterpret_cast<uint8_t*>(block.data()),
+                                    reinterpret_cast<uint8_t*>(block.data() + 64));
+      },
+      [&in] {
+        std::vector<uint8_t> out(3 * 60 * 50);
+        EXPECT_EQ(tzmiResize_8u_C3R(in.image.data(), ImageSize{53, 41}, 3 * 53,
+                                    ImageRect{0, 0, 53, 41}, out.data(), 3 * 60, ImageSize{60, 50},
+                                    1.2, 1.3, InterpCubic),
+                  StatusOk);
+        return out;
+      },
+      [&in] {
+        std::vector<uint8_t> out(3 * 64 * 48);
+        const uint8_t* planes[3] = {in.y.data(), in.u.data(), in.v.data()};
+        EXPECT_EQ(tzmiYUV420ToRGB_8u_P3C3(planes, out.data(), ImageSize{64, 48}), StatusOk);
+        return out;
+      },
+  };
+}
+
+// Threads that make their first calls at once, before anything is bound (as
+// in a host whose threads start from static initialisers): every call meets
+// a bound implementation and gives the result of a bound call, and the
+// exports end bound to the load-time class.
+TEST(Concurrency, FirstCallsFromManyThreadsAtOnce) {
+  const Inputs in;
+  const std::vector<Job> jobs = ExportJobs(in);
+  std::vector<std::vector<uint8_t>> expected;
+  for (const Job& job : jobs) expected.push_back(job());
+  const int32_t loadTime = tzm::LoadTimeClass();
+  ASSERT_GE(loadTime, 0);
+
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 20;
+  for (int round = 0; round < kRounds; ++round) {
+    tzm::UnbindExports();
+    std::atomic<int> waiting{kThreads};
+    std::vector<int> mismatches(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        // Start together; each thread begins with another export.
+        waiting.fetch_sub(1);
+        while (waiting.load() > 0) std::this_thread::yield();
+        for (size_t j = 0; j < jobs.size(); ++j) {
+          const size_t k = (j + static_cast<size_t>(t)) % jobs.size();
+          if (jobs[k]() != expected[k]) ++mismatches[t];
+        }
+      });
+    }
+    for (std::thread& th : threads) th.join();
+    for (int t = 0; t < kThreads; ++t) ASSERT_EQ(mismatches[t], 0) << "round " << round;
+    for (int32_t e = 0; e < tzm::kExportCount; ++e) {
+      const tzm::Export ex = static_cast<tzm::Export>(e);
+      ASSERT_EQ(tzm::LoadSlot(tzm::ExportSlot(ex)),
+                tzm::ClassImplementation(ex, static_cast<tzm::CpuClass>(loadTime)))
+          << "round " << round << " export " << e;
+    }
+  }
 }
 
 }  // namespace

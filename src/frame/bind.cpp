@@ -12,7 +12,7 @@ int32_t BindClassWith(const DispatchRecord* table, int32_t count, CpuClass cpuCl
   for (int32_t i = 0; i < count; ++i) {
     const AnyFn impl = table[i].impl[cpuClass];
     if (impl == nullptr) return 0;
-    *table[i].slot = impl;
+    __atomic_store_n(table[i].slot, impl, __ATOMIC_RELAXED);
   }
   return 1;
 }

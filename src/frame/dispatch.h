@@ -18,11 +18,30 @@ struct DispatchRecord {
   AnyFn impl[kCpuClassCount];
 };
 
-// The four export slots, written only by BindClass.
+// The four export slots, written only by BindClass. Each starts at its
+// export's resolver, so that even a call made before the load notification
+// (from a host's static initialiser) finds the exports bound. Slots are read
+// and written with relaxed atomic accesses: a first call on one thread may
+// meet the binding on another.
 extern AnyFn g_slotDctInv;
 extern AnyFn g_slotDctFwd;
 extern AnyFn g_slotResize;
 extern AnyFn g_slotYuv420ToRgb;
+
+// The slot's current implementation.
+static inline AnyFn LoadSlot(const AnyFn* slot) { return __atomic_load_n(slot, __ATOMIC_RELAXED); }
+
+// The resolvers, one per export with its exact signature and calling
+// convention: each binds every export (LibraryAttachOnce; a refused binding
+// ends the process, as a refused load does) and then calls on into the
+// implementation now in its slot.
+Status TZM_CALL ResolveDctInv(int16_t* block);
+Status TZM_CALL ResolveDctFwd(int16_t* block);
+Status TZM_CALL ResolveResize(const uint8_t* src, ImageSize srcSize, int32_t srcStep,
+                              ImageRect srcRoi, uint8_t* dst, int32_t dstStep,
+                              ImageSize dstRoiSize, double xFactor, double yFactor,
+                              int32_t interpolation);
+Status TZM_CALL ResolveYuv420ToRgb(const uint8_t* const* planes, uint8_t* dst, ImageSize size);
 
 extern const DispatchRecord kDispatchTable[];
 extern const int32_t kDispatchRecordCount;
@@ -77,6 +96,16 @@ int32_t BindClassWith(const DispatchRecord* table, int32_t count, CpuClass cpuCl
 
 // Classifies, walks the waterfall and binds; on failure presents the message. 1 or 0.
 int32_t LibraryAttach();
+
+// LibraryAttach once per process, whichever comes first: the load
+// notification or a resolver, on any thread. Later calls return the first
+// one's result; a call that meets the binding in progress on another thread
+// waits for it.
+int32_t LibraryAttachOnce();
+
+// Forgets that LibraryAttachOnce ran, so that the next call runs it again
+// (UnbindExports, for tests of the first call).
+void ForgetBinding();
 int32_t LibraryAttachWith(const DispatchRecord* table, int32_t count, int32_t cpuClass,
                           FailurePresenter present);
 

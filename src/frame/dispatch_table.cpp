@@ -5,10 +5,6 @@
 
 namespace tzm {
 
-AnyFn g_slotDctInv = nullptr;
-AnyFn g_slotDctFwd = nullptr;
-AnyFn g_slotResize = nullptr;
-AnyFn g_slotYuv420ToRgb = nullptr;
 
 const int32_t kWaterfallTable[kCpuClassCount][5] = {
     {CpuClassGeneric, kWaterfallEnd, 0, 0, 0},
@@ -17,8 +13,8 @@ const int32_t kWaterfallTable[kCpuClassCount][5] = {
     {CpuClassSse2, CpuClassSse, CpuClassMmx, CpuClassGeneric, kWaterfallEnd},
 };
 
-// Implementation addresses are constant data: the table needs no run-time
-// initialisation.
+// Implementation and resolver addresses are constant data: the slots and the
+// table need no run-time initialisation.
 #define TZM_IMPL(fn) reinterpret_cast<AnyFn>(&fn)
 #if TZM_ARCH_X86
 #define TZM_VECTOR_IMPL(fn) TZM_IMPL(fn)
@@ -27,6 +23,11 @@ const int32_t kWaterfallTable[kCpuClassCount][5] = {
 // waterfall of every row ends at the generic class.
 #define TZM_VECTOR_IMPL(fn) nullptr
 #endif
+
+AnyFn g_slotDctInv = TZM_IMPL(ResolveDctInv);
+AnyFn g_slotDctFwd = TZM_IMPL(ResolveDctFwd);
+AnyFn g_slotResize = TZM_IMPL(ResolveResize);
+AnyFn g_slotYuv420ToRgb = TZM_IMPL(ResolveYuv420ToRgb);
 
 // Record order: inverse DCT, forward DCT, resize, colour conversion.
 const DispatchRecord kDispatchTable[] = {

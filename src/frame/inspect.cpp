@@ -66,4 +66,13 @@ int32_t RestoreLoadTimeBinding() {
   return cpuClass >= 0 ? BindClass(static_cast<CpuClass>(cpuClass)) : 0;
 }
 
+void UnbindExports() {
+  __atomic_store_n(&g_slotDctInv, reinterpret_cast<AnyFn>(&ResolveDctInv), __ATOMIC_RELAXED);
+  __atomic_store_n(&g_slotDctFwd, reinterpret_cast<AnyFn>(&ResolveDctFwd), __ATOMIC_RELAXED);
+  __atomic_store_n(&g_slotResize, reinterpret_cast<AnyFn>(&ResolveResize), __ATOMIC_RELAXED);
+  __atomic_store_n(&g_slotYuv420ToRgb, reinterpret_cast<AnyFn>(&ResolveYuv420ToRgb),
+                   __ATOMIC_RELAXED);
+  ForgetBinding();
+}
+
 }  // namespace tzm

@@ -50,6 +50,11 @@ int32_t LoadTimeClass();
 // 1 on success, 0 when there is nothing to bind.
 int32_t RestoreLoadTimeBinding();
 
+// Returns every slot to its resolver and forgets the binding, as the library
+// is when mapped: the next call of any export binds again. For tests of the
+// first calls; no export may be running meanwhile.
+void UnbindExports();
+
 }  // namespace tzm
 
 #endif  // TZM_FRAME_INSPECT_H

@@ -9,6 +9,10 @@ namespace tzm {
 // caption and text on standard error elsewhere.
 void PresentLoadFailure(const char* text, const char* caption);
 
+// Gives up the processor for a moment: a thread waiting for the binding that
+// another thread is carrying out.
+void YieldWhileBinding();
+
 }  // namespace tzm
 
 #endif  // TZM_FRAME_PLATFORM_H

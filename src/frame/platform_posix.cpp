@@ -3,6 +3,7 @@
 // decline to be loaded.
 #if !defined(_WIN32)
 
+#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -15,6 +16,8 @@ void PresentLoadFailure(const char* text, const char* caption) {
   fprintf(stderr, "%s:%s\n", caption, text);
   fflush(stderr);
 }
+
+void YieldWhileBinding() { sched_yield(); }
 
 }  // namespace tzm
 

@@ -16,10 +16,12 @@ void PresentLoadFailure(const char* text, const char* caption) {
   MessageBoxA(nullptr, buffer, caption, MB_ICONERROR);
 }
 
+void YieldWhileBinding() { Sleep(0); }
+
 }  // namespace tzm
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) return tzm::LibraryAttach() != 0 ? TRUE : FALSE;
+  if (reason == DLL_PROCESS_ATTACH) return tzm::LibraryAttachOnce() != 0 ? TRUE : FALSE;
   return TRUE;
 }
 
