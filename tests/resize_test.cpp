@@ -429,18 +429,70 @@ TEST_P(ResizeTest, ExtremeFactorsStayInsideTheImage) {
 }
 
 // A destination so wide that the row buffers' element count leaves int32 is
-// refused with StatusNoMemory before anything is written.
+// refused with StatusNoMemory before anything is written (on a 32-bit build
+// its row of 3 x (2^31 - 1) bytes cannot even be addressed: StatusBadSize).
 TEST_P(ResizeTest, UnservableDestinationIsNoMemory) {
   TZM_BIND_OR_SKIP(bound, GetParam());
   Source src(4, 4, 12);
+  const Status expected = sizeof(void*) >= 8 ? StatusNoMemory : StatusBadSize;
   for (int32_t method : {InterpLinear, InterpCubic}) {
     GuardedBuffer dst(64);
     const Status s = tzmiResize_8u_C3R(src.bytes.data(), ImageSize{4, 4}, 12,
                                        ImageRect{0, 0, 4, 4}, dst.data(), 64,
                                        ImageSize{INT32_MAX, 1}, 1e10, 0.25, method);
-    EXPECT_EQ(s, StatusNoMemory) << method;
+    EXPECT_EQ(s, expected) << method;
     for (size_t i = 0; i < dst.size(); ++i) ASSERT_EQ(dst.data()[i], kPattern);
     EXPECT_TRUE(dst.GuardsIntact());
+  }
+}
+
+// Images whose extent, (rows - 1) x step + 3 x width bytes, exceeds
+// PTRDIFF_MAX cannot be addressed with pointer-sized offsets: StatusBadSize,
+// after every argument check, for the source image and for the destination
+// region written, with every method. Only a 32-bit build has such images;
+// on a 64-bit build the calls would run, so only the boundary is checked.
+TEST_P(ResizeTest, UnaddressableImagesAreBadSize) {
+  TZM_BIND_OR_SKIP(bound, GetParam());
+  const bool wide = sizeof(void*) >= 8;
+  EXPECT_TRUE(tzm::ResizeExtentAddressable(715827882, 1, 1));
+  EXPECT_EQ(tzm::ResizeExtentAddressable(715827883, 1, 1), wide);
+  EXPECT_TRUE(tzm::ResizeExtentAddressable(4, 2, 2147483635));
+  EXPECT_EQ(tzm::ResizeExtentAddressable(4, 2, 2147483636), wide);
+  EXPECT_EQ(tzm::ResizeExtentAddressable(INT32_MAX, INT32_MAX, INT32_MAX), wide);
+  if (wide) return;
+  struct Case {
+    const char* name;
+    ImageSize srcSize;
+    int32_t srcStep;
+    ImageSize dstSize;
+    int32_t dstStep;
+    double factor;  // super-sampling uses half of it
+  } cases[] = {
+      {"source row", {715827883, 1}, 1, {4, 4}, 12, 1.0},
+      {"source rows", {4, 3}, 1100000000, {4, 4}, 12, 1.0},
+      {"destination rows", {8, 8}, 24, {8, 8}, 800000000, 1.0},
+  };
+  uint8_t src[64] = {};
+  for (const Case& c : cases) {
+    for (int32_t method : {InterpNearest, InterpLinear, InterpCubic, InterpSuper}) {
+      const double factor = method == InterpSuper ? c.factor / 2 : c.factor;
+      GuardedBuffer dst(64);
+      EXPECT_EQ(tzmiResize_8u_C3R(src, c.srcSize, c.srcStep, ImageRect{0, 0, 8, 8}, dst.data(),
+                                  c.dstStep, c.dstSize, factor, factor, method),
+                StatusBadSize)
+          << c.name << " " << method;
+      for (size_t i = 0; i < dst.size(); ++i) ASSERT_EQ(dst.data()[i], kPattern) << c.name;
+      EXPECT_TRUE(dst.GuardsIntact()) << c.name;
+    }
+    // The argument checks come first.
+    EXPECT_EQ(tzmiResize_8u_C3R(src, c.srcSize, c.srcStep, ImageRect{0, 0, 8, 8}, nullptr,
+                                c.dstStep, c.dstSize, 1.0, 1.0, InterpLinear),
+              StatusNullPointer)
+        << c.name;
+    EXPECT_EQ(tzmiResize_8u_C3R(src, c.srcSize, c.srcStep, ImageRect{0, 0, 8, 8}, src,
+                                c.dstStep, c.dstSize, 1.0, 1.0, 3),
+              StatusBadInterpolation)
+        << c.name;
   }
 }
 

@@ -9,13 +9,15 @@ namespace {
 
 enum BindState : int32_t {
   kBindUnbound = 0,  // as mapped
-  kBindRunning = 1,  // one thread is in LibraryAttach
-  kBindDone = 2,     // bound
-  kBindRefused = 3,  // no class could be bound
+  kBindDone = 1,     // bound
+  kBindRefused = 2,  // no class could be bound
 };
 
-// Constant-initialised: zero before any code of the library runs.
+// Constant-initialised: zero before any code of the library runs. The state
+// is written only while the lock is held; the lock is an exchange (xchg,
+// which every x86 processor has), so the binding needs no compare-and-swap.
 int32_t g_bindState = kBindUnbound;
+int32_t g_bindLock = 0;
 
 }  // namespace
 
@@ -27,18 +29,16 @@ int32_t LibraryAttach() {
 int32_t LibraryAttachOnce() {
   int32_t state = __atomic_load_n(&g_bindState, __ATOMIC_ACQUIRE);
   if (state == kBindUnbound) {
-    if (__atomic_compare_exchange_n(&g_bindState, &state, kBindRunning, false, __ATOMIC_ACQ_REL,
-                                    __ATOMIC_ACQUIRE)) {
-      const int32_t bound = LibraryAttach();
-      __atomic_store_n(&g_bindState, bound != 0 ? kBindDone : kBindRefused, __ATOMIC_RELEASE);
-      return bound;
+    // The first thread to take the lock binds; any other waits for it (the
+    // binding takes microseconds, unless its failure message is on screen)
+    // and then finds the result.
+    while (__atomic_exchange_n(&g_bindLock, 1, __ATOMIC_ACQUIRE) != 0) YieldWhileBinding();
+    state = __atomic_load_n(&g_bindState, __ATOMIC_RELAXED);
+    if (state == kBindUnbound) {
+      state = LibraryAttach() != 0 ? kBindDone : kBindRefused;
+      __atomic_store_n(&g_bindState, state, __ATOMIC_RELEASE);
     }
-    // Another thread got there first; `state` now holds what it set.
-  }
-  // The binding takes microseconds, unless its failure message is on screen.
-  while (state == kBindRunning) {
-    YieldWhileBinding();
-    state = __atomic_load_n(&g_bindState, __ATOMIC_ACQUIRE);
+    __atomic_store_n(&g_bindLock, 0, __ATOMIC_RELEASE);
   }
   return state == kBindDone ? 1 : 0;
 }

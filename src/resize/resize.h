@@ -48,6 +48,14 @@ Status ResizeValidate(const uint8_t* src, ImageSize srcSize, int32_t srcStep, Im
                       const uint8_t* dst, int32_t dstStep, ImageSize dstRoiSize, double xFactor,
                       double yFactor);
 
+// Whether every byte of an image of `height` rows of 3 x `width` bytes at
+// `step` can be reached with pointer-sized offsets: its extent
+// (height - 1) x step + 3 x width must not exceed PTRDIFF_MAX. Always true
+// on a 64-bit build; on a 32-bit build it refuses images beyond 2^31 - 1
+// bytes, whose row and column offsets would wrap. Checked for the source
+// image and for the destination region written, after the argument checks.
+bool ResizeExtentAddressable(int32_t width, int32_t height, int32_t step);
+
 // Crops the ROI to the image and the destination to the scaled ROI.
 ResizeGeometry ResizeCrop(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
                           ImageSize dstRoiSize, double xFactor, double yFactor);

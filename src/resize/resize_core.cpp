@@ -39,6 +39,7 @@ Status ResizeCoreWith(const ResizeScratch& scratch, const ResizeClassRows& rows,
       interpolation != InterpCubic) {
     return StatusBadInterpolation;
   }
+  if (!ResizeExtentAddressable(srcSize.width, srcSize.height, srcStep)) return StatusBadSize;
 
   // The taps of every method must exist in the whole image.
   int32_t method = interpolation;
@@ -49,6 +50,7 @@ Status ResizeCoreWith(const ResizeScratch& scratch, const ResizeClassRows& rows,
       ResizeCrop(src, srcSize, srcStep, srcRoi, dstRoiSize, xFactor, yFactor);
   const int32_t dw = g.dstWidth;
   const int32_t dh = g.dstHeight;
+  if (!ResizeExtentAddressable(dw, dh, dstStep)) return StatusBadSize;
 
   // Element counts of the blocks. The row buffers hold 3 x dw' + 12 samples
   // and the linear column weights 2 x dw'; a destination so wide that these

@@ -27,6 +27,12 @@ Status ResizeValidate(const uint8_t* src, ImageSize srcSize, int32_t srcStep, Im
   return StatusOk;
 }
 
+bool ResizeExtentAddressable(int32_t width, int32_t height, int32_t step) {
+  const int64_t extent =
+      static_cast<int64_t>(height - 1) * step + 3 * static_cast<int64_t>(width);
+  return static_cast<uint64_t>(extent) <= static_cast<uint64_t>(PTRDIFF_MAX);
+}
+
 ResizeGeometry ResizeCrop(const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
                           ImageSize dstRoiSize, double xFactor, double yFactor) {
   ResizeGeometry g;

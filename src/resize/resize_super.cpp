@@ -21,7 +21,6 @@ Status ResizeSuper(ResizeSuperRowsFn superRows, const uint8_t* src, ImageSize sr
   const Status status =
       ResizeValidate(src, srcSize, srcStep, srcRoi, dst, dstStep, dstRoiSize, xFactor, yFactor);
   if (status != StatusOk) return status;
-  const ResizeGeometry g = ResizeCrop(src, srcSize, srcStep, srcRoi, dstRoiSize, xFactor, yFactor);
 
   const double sx = 1.0 / xFactor;
   const double sy = 1.0 / yFactor;
@@ -29,6 +28,10 @@ Status ResizeSuper(ResizeSuperRowsFn superRows, const uint8_t* src, ImageSize sr
   // A factor so small that one destination pixel covers more than 2^24
   // source columns or rows is not supported.
   if (!(sx <= kSuperMaxFootprint) || !(sy <= kSuperMaxFootprint)) return StatusBadFactor;
+
+  if (!ResizeExtentAddressable(srcSize.width, srcSize.height, srcStep)) return StatusBadSize;
+  const ResizeGeometry g = ResizeCrop(src, srcSize, srcStep, srcRoi, dstRoiSize, xFactor, yFactor);
+  if (!ResizeExtentAddressable(g.dstWidth, g.dstHeight, dstStep)) return StatusBadSize;
 
   // Columns to accumulate: one footprint more than the destination needs,
   // never more than the ROI has. Formed in 64 bits: the saturated product
