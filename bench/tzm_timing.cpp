@@ -9,10 +9,11 @@
 // (chosen once per class and row so that a sample lasts about two
 // milliseconds), and a row reports the median sample divided by its calls.
 //
-//   tzm_timing [--samples N] [--filter TEXT] [--tsv]
+//   tzm_timing [--samples N] [--filter TEXT] [--class NAME] [--tsv]
 //
 // The table gives microseconds per call; --tsv prints one line per
 // measurement instead: operation, size, implementation, microseconds.
+// --class measures that one class only (and no copy), for profiling.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -100,9 +101,11 @@ double Median(std::vector<double> v) {
 }
 
 // Measures one row; returns microseconds per call for each contender measured.
-std::vector<std::pair<std::string, double>> MeasureRow(const Row& row, int32_t samples) {
+std::vector<std::pair<std::string, double>> MeasureRow(const Row& row, int32_t samples,
+                                                       const std::string& only) {
   std::vector<Contender> contenders;
   for (int32_t k = 0; k < kClassCount; ++k) {
+    if (!only.empty() && only != ClassName(kClasses[k])) continue;
     const std::string why = BindExport(row.which, kClasses[k]);
     if (!why.empty()) continue;
     if (row.call() != StatusOk) {
@@ -112,7 +115,7 @@ std::vector<std::pair<std::string, double>> MeasureRow(const Row& row, int32_t s
     }
     contenders.push_back({ClassName(kClasses[k]), kClasses[k], false, 1, {}});
   }
-  contenders.push_back({"copy", tzm::CpuClassGeneric, true, 1, {}});
+  if (only.empty()) contenders.push_back({"copy", tzm::CpuClassGeneric, true, 1, {}});
   AlignedBuffer from(row.outputBytes);
   AlignedBuffer to(row.outputBytes);
   memset(from.data(), 0x5A, row.outputBytes);
@@ -205,6 +208,7 @@ std::string FormatMicroseconds(double us) {
 int Main(int argc, char** argv) {
   int32_t samples = 21;
   std::string filter;
+  std::string only;
   bool tsv = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -212,10 +216,12 @@ int Main(int argc, char** argv) {
       samples = atoi(argv[++i]);
     } else if (arg == "--filter" && i + 1 < argc) {
       filter = argv[++i];
+    } else if (arg == "--class" && i + 1 < argc) {
+      only = argv[++i];
     } else if (arg == "--tsv") {
       tsv = true;
     } else {
-      fprintf(stderr, "usage: tzm_timing [--samples N] [--filter TEXT] [--tsv]\n");
+      fprintf(stderr, "usage: tzm_timing [--samples N] [--filter TEXT] [--class NAME] [--tsv]\n");
       return 2;
     }
   }
@@ -230,7 +236,7 @@ int Main(int argc, char** argv) {
   for (const Row& row : MakeRows()) {
     const std::string name = row.operation + "/" + row.size;
     if (!filter.empty() && name.find(filter) == std::string::npos) continue;
-    const auto result = MeasureRow(row, samples);
+    const auto result = MeasureRow(row, samples, only);
     if (tsv) {
       for (const auto& r : result) {
         printf("%s\t%s\t%s\t%.3f\n", row.operation.c_str(), row.size.c_str(), r.first.c_str(),
