@@ -15,12 +15,25 @@
 #   registers, as on x86-64.
 # Float and double results must equal the x86-64 build's. The x87 unit runs
 # with 53-bit precision (the state Windows gives a process), so each double
-# operation is rounded exactly as in SSE2. A float result kept in an x87
-# register would carry excess precision, and the C++ front end does not
-# implement -fexcess-precision=standard, so the x87 classes (generic, mmx) store
-# every float variable to memory (-ffloat-store); explicit conversions to float are
-# rounded through memory anyway. A double rounded to 53 bits and then to 24
-# gives the correctly rounded float for +, -, *, / and sqrt.
+# +, -, * and / is rounded exactly as in SSE2 as long as its result lies in
+# the range of normal doubles (x87 registers have a wider exponent, so an
+# overflow or a subnormal result would not be rounded as a double). A float
+# result kept in an x87 register would carry excess precision, and the C++
+# front end does not implement -fexcess-precision=standard; explicit
+# conversions to float are rounded through memory anyway (without
+# -funsafe-math-optimizations), and a double rounded to 53 bits and then to
+# 24 gives the correctly rounded float for +, -, *, / and sqrt.
+#
+# So the x87 classes (generic, mmx) store every float and double variable to
+# memory (-ffloat-store), except in the files of TZM_X87_REGISTER_SOURCES:
+# per-pixel kernels that do no float arithmetic (floats are only loaded,
+# converted explicitly and stored) and whose doubles are shown, in the file,
+# to stay in the normal range. There the stores would only cost time. The
+# SSE class keeps its doubles in x87 registers everywhere (no -ffloat-store);
+# its double arithmetic is in the same kernels.
+set(TZM_X87_REGISTER_SOURCES
+  cubic_rows_generic cubic_rows_mmx
+  super_rows_generic super_rows_mmx)
 
 # The vector classes exist only for x86 targets; elsewhere the library is the
 # generic class alone (tzm_filter_class_sources leaves the other files out).
@@ -69,6 +82,9 @@ function(tzm_apply_class_flags sources)
       set(flags ${TZM_FLAGS_FRAME})
     else()
       set(flags ${TZM_FLAGS_GENERIC})
+    endif()
+    if(name IN_LIST TZM_X87_REGISTER_SOURCES)
+      list(REMOVE_ITEM flags -ffloat-store)
     endif()
     if(flags)
       set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "${flags}")

@@ -2,6 +2,21 @@
 // runs too, see resize_classes.cpp). The Lagrange cubic through taps -1, 0, 1, 2 in forward-
 // difference form, every operation in double in the order written.
 //
+// The 32-bit build keeps these doubles in x87 registers (no -ffloat-store),
+// which rounds every operation as in double as long as each result is zero
+// or a normal double. Here they are:
+// - large: the weights t lie in [-1 - 1e-7, 2] (the cubic tables), so
+//   |c1| <= 3, |c2| <= 3 and |c3| <= 1 + 2^-23; with bytes as taps
+//   |d1| <= 255, |d2| <= 510, |d3| <= 1020 and |v| < 3600 < 2^12; with those
+//   results as taps of the vertical pass, |s| < 3600 x 27 < 2^17;
+// - small: the taps and weights are floats, bytes or exact differences of
+//   them, so zero or at least 2^-149 in magnitude; c1, c2, c3 and every
+//   product are zero or at least 2^-600, and a nonzero sum or difference is a
+//   multiple of the unit in the last place of its smaller operand: no nonzero
+//   value comes near the smallest normal double, 2^-1022.
+// Floats are only loaded, converted exactly, and rounded by the explicit
+// conversions to float (through memory).
+//
 // Internal linkage: each including file gets its own copy, built with its
 // class's flags.
 #ifndef TZM_RESIZE_CUBIC_DOUBLE_H
@@ -59,8 +74,10 @@ static inline void CubicVerticalDouble(uint8_t* dstRow, int32_t sampleCount, flo
     const double d2 = (r2 - r1) - d1;
     const double d3 = (((r3 - r2) - r2) + r1) - d2;
     // 1e-7 lifts results a hair below a whole number; the byte is truncated.
+    // |s| < 2^17 (see the bounds above), so TruncToInt32Small applies; for a
+    // negative s it may give trunc(s) - 1, which clamps to 0 as trunc(s) does.
     const double s = (((r0 + k.c1 * d1) + k.c2 * d2) + k.c3 * d3) + 1e-7;
-    const int32_t v = TruncToInt32(s);
+    const int32_t v = TruncToInt32Small(s);
     dstRow[i] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
   }
 }

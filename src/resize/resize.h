@@ -5,6 +5,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "frame/arch.h"  // also checks how float expressions are evaluated
 #include "frame/types.h"
@@ -31,6 +32,42 @@ static inline int32_t TruncToInt32(double value) {
   if (!(value > -2147483649.0)) return value != value ? 0 : INT32_MIN;
   if (!(value < 2147483648.0)) return INT32_MAX;
   return static_cast<int32_t>(value);
+}
+
+// trunc(value) for 0 <= value < 2^30; for -2^30 < value < 0 (and -0.0)
+// either trunc(value) or trunc(value) - 1, so never positive: callers that
+// clamp negative results to zero get the same byte. Internal linkage, like
+// TruncToInt32.
+//
+// With SSE2 doubles it is the one truncating conversion instruction. Where
+// doubles are x87 arithmetic (the 32-bit generic and MMX classes, the SSE
+// class's doubles) a truncating conversion switches the rounding mode twice,
+// so there floor(value) is read from the bits of two exact results instead,
+// without a branch:
+// - value + 1.5 x 2^52 lies in [2^52, 2^53), where the doubles are exactly
+//   the integers, so the sum, rounded once to 53 bits (the x87 unit runs at
+//   53-bit precision, as all double arithmetic of these classes assumes), is
+//   1.5 x 2^52 + n with n = value rounded to an integer, |n| <= 2^30;
+// - the low 32 bits of that double are those of 2^51 + n, and 2^51 is a
+//   multiple of 2^32: they are n in two's complement;
+// - shifted - 1.5 x 2^52 is n exactly (both lie in [2^52, 2^53)), and
+//   value - n is exact too (a multiple of the unit in the last place of
+//   value, at most 1/2 in magnitude); it is negative, with the sign bit set,
+//   exactly where n > value, and +0 where they are equal. floor(value) is n
+//   minus that sign bit, and for value >= 0 it is trunc(value).
+static inline int32_t TruncToInt32Small(double value) {
+#if defined(__SSE2_MATH__)
+  return static_cast<int32_t>(value);
+#else
+  constexpr double kShift = 6755399441055744.0;  // 1.5 x 2^52
+  const double shifted = value + kShift;
+  const double below = value - (shifted - kShift);
+  uint64_t shiftedBits, belowBits;
+  memcpy(&shiftedBits, &shifted, sizeof shiftedBits);
+  memcpy(&belowBits, &below, sizeof belowBits);
+  return static_cast<int32_t>(static_cast<uint32_t>(shiftedBits) -
+                              static_cast<uint32_t>(belowBits >> 63));
+#endif
 }
 
 // The geometry every resize path shares, after validation.

@@ -30,6 +30,23 @@
 // columns are added as one row or column weighted by their count (cost
 // bounded by the ROI, whatever the footprint).
 //
+// The 32-bit build keeps the doubles of the generic and MMX classes in x87
+// registers (no -ffloat-store), as it does for the SSE class: every
+// operation is rounded as in double as long as each result is zero or a
+// normal double. Here they are:
+// - large: Sx and Sy lie in (1, 2^24] (ResizeSuper refuses larger ones), so
+//   the area, the product of the factors, lies in about [2^-48, 1); every
+//   sum is at most 255 times a footprint, below 2^57;
+// - small: Sx, Sy, 1.0 and the integer counts are multiples of 2^-52, and so
+//   is every weight formed from them by sums, differences and floors (a
+//   nonzero multiple of 2^-52 is at least 2^-52, so each rounding keeps it
+//   one); the threshold 1e-7 enters only comparisons and the argument of a
+//   floor. Sums and products of those weights with bytes and floats (zero or
+//   at least 2^-149), and their products with the area, are zero or at least
+//   2^-400: no nonzero value comes near the smallest normal double, 2^-1022.
+// Floats are only loaded, converted exactly, and rounded by the explicit
+// conversions to float (through memory).
+//
 // Everything here has internal linkage: each class's file gets its own copy,
 // built with its own flags.
 #ifndef TZM_RESIZE_SUPER_ROWS_DRIVER_H
@@ -211,7 +228,7 @@ static inline uint8_t SuperOutputByte(double s, double area) {
   const double rounded = scaled + 0.5;
   if (!(rounded < 255.0)) return 255;  // also catches anything not finite
   if (!(rounded > 0.0)) return 0;
-  return static_cast<uint8_t>(static_cast<int32_t>(rounded));
+  return static_cast<uint8_t>(TruncToInt32Small(rounded));  // 0 < rounded < 255
 }
 
 // Mode 0: integer sums of kx whole columns per pixel. The sum is kept in 64
