@@ -136,6 +136,8 @@ struct SuperCall {
   double sx, sy, area;
   int32_t kx, ky;  // floor(Sx), floor(Sy)
   double k0, j0;   // Sx - kx, Sy - ky
+  // Mode 0, when made: the output byte of every sum 0 .. 255 kx ky.
+  const uint8_t* byteOfSum = nullptr;
 };
 
 // Source row r of the ROI, the last one for every r past it.
@@ -223,12 +225,16 @@ static void SuperVerticalPass(const SuperCall& c, int32_t superMode, void* acc, 
 // thousands of columns) can drift a few parts in a thousand above the exact
 // sum; such a white pixel would give 256, and it is kept at 255 instead of
 // wrapping to 0.
+//
+// s x area + 0.5 is at least 1/2 (no sum, weight or area is negative) and
+// below 2^11: a float running sum of n terms exceeds the exact sum at most
+// by the factor (1 + 2^-24)^n < e^2 for the n < 2^25 terms of a footprint,
+// so the scaled mean stays below 8 x 255. TruncToInt32Small applies, and
+// clamping its integer to 0..255 gives the byte that comparing the double
+// with 0 and 255 would.
 static inline uint8_t SuperOutputByte(double s, double area) {
-  const double scaled = s * area;
-  const double rounded = scaled + 0.5;
-  if (!(rounded < 255.0)) return 255;  // also catches anything not finite
-  if (!(rounded > 0.0)) return 0;
-  return static_cast<uint8_t>(TruncToInt32Small(rounded));  // 0 < rounded < 255
+  const int32_t v = TruncToInt32Small(s * area + 0.5);
+  return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
 // Mode 0: integer sums of kx whole columns per pixel. The sum is kept in 64
@@ -238,6 +244,27 @@ static inline uint8_t SuperOutputByte(double s, double area) {
 static inline void SuperHorizontalU32(const SuperCall& c, const uint32_t* acc, uint8_t* dstRow,
                                       int32_t begin, int32_t dstWidth) {
   const uint32_t* last = acc + 3 * static_cast<intptr_t>(c.accColumns - 1);
+  if (c.byteOfSum != nullptr) {
+    // Every sum is at most 255 kx ky, the table's last index: 32 bits suffice.
+    const uint8_t* const byteOf = c.byteOfSum;
+    const uint32_t kx = static_cast<uint32_t>(c.kx);
+    for (int32_t m = begin; m < dstWidth; ++m) {
+      const int64_t first = static_cast<int64_t>(m) * c.kx;
+      const uint32_t inside = static_cast<uint32_t>(SuperInside(first, c.kx, c.accColumns));
+      const uint32_t missing = kx - inside;
+      uint32_t s0 = missing * last[0], s1 = missing * last[1], s2 = missing * last[2];
+      const uint32_t* col = acc + 3 * static_cast<intptr_t>(first < c.accColumns ? first : 0);
+      for (uint32_t q = 0; q < inside; ++q, col += 3) {
+        s0 += col[0];
+        s1 += col[1];
+        s2 += col[2];
+      }
+      dstRow[3 * m + 0] = byteOf[s0];
+      dstRow[3 * m + 1] = byteOf[s1];
+      dstRow[3 * m + 2] = byteOf[s2];
+    }
+    return;
+  }
   for (int32_t m = begin; m < dstWidth; ++m) {
     const int64_t first = static_cast<int64_t>(m) * c.kx;
     const int64_t inside = SuperInside(first, c.kx, c.accColumns);
@@ -516,7 +543,16 @@ static int32_t DriveSuperRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t
   const int64_t stepElements = static_cast<int64_t>(sizeof(SuperColumnStep) / 4);
   const int64_t withSchedule = scheduleOffset + stepElements * dstWidth;
   const bool schedule = superMode >= 2 && dstWidth > 1 && withSchedule <= INT32_MAX;
-  void* acc = ScratchAlloc(static_cast<int32_t>(schedule ? withSchedule : accElements), 4);
+  // In mode 0 the block holds instead, when a footprint is small (at most
+  // 2^16 possible sums) and there are fewer possible sums than output
+  // samples, the output byte of every sum, so that a pixel costs three
+  // lookups instead of three conversions.
+  const int64_t sums = 255 * static_cast<int64_t>(SuperFloor(sx)) * SuperFloor(sy) + 1;
+  const bool table = superMode == 0 && sums <= 65536 &&
+                     sums <= static_cast<int64_t>(kResizeChannels) * dstWidth * dstHeight;
+  const int64_t withTable = accElements + (sums + 3) / 4;
+  void* acc = ScratchAlloc(
+      static_cast<int32_t>(schedule ? withSchedule : table ? withTable : accElements), 4);
   if (acc == nullptr) return 0;
   SuperCall c;
   c.origin = srcRoiOrigin;
@@ -532,6 +568,13 @@ static int32_t DriveSuperRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t
   c.k0 = sx - static_cast<double>(c.kx);
   c.j0 = sy - static_cast<double>(c.ky);
   const size_t accBytes = static_cast<size_t>(accColumns) * kResizeChannels * 4;
+  if (table) {
+    uint8_t* byteOfSum = reinterpret_cast<uint8_t*>(static_cast<uint32_t*>(acc) + accElements);
+    for (int32_t sum = 0; sum < sums; ++sum) {
+      byteOfSum[sum] = SuperOutputByte(static_cast<double>(sum), area);
+    }
+    c.byteOfSum = byteOfSum;
+  }
   SuperColumnStep* steps = nullptr;
   if (schedule) {
     steps = reinterpret_cast<SuperColumnStep*>(static_cast<uint32_t*>(acc) + scheduleOffset);
