@@ -31,9 +31,7 @@
 # to stay in the normal range. There the stores would only cost time. The
 # SSE class keeps its doubles in x87 registers everywhere (no -ffloat-store);
 # its double arithmetic is in the same kernels.
-set(TZM_X87_REGISTER_SOURCES
-  cubic_rows_generic cubic_rows_mmx
-  super_rows_generic super_rows_mmx)
+set(TZM_X87_REGISTER_SOURCES cubic_rows_generic super_rows_generic super_rows_mmx)
 
 # The vector classes exist only for x86 targets; elsewhere the library is the
 # generic class alone (tzm_filter_class_sources leaves the other files out).
