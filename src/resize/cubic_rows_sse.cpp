@@ -14,14 +14,6 @@ namespace sse {
 
 namespace {
 
-// MMX code is kept out of line: no x87 value of a caller may be live while
-// MMX registers are in use (they alias the x87 stack).
-#if defined(__GNUC__)
-#define TZM_CUBIC_MMX_OUT_OF_LINE __attribute__((noinline))
-#else
-#define TZM_CUBIC_MMX_OUT_OF_LINE
-#endif
-
 // Two bytes of four pixels (the first in bytes 0..3, the second in 4..7) as
 // two float vectors.
 static inline void PairToFloats(__m64 pair, __m128* f) {
@@ -33,9 +25,9 @@ static inline void PairToFloats(__m64 pair, __m128* f) {
 // pixel's twelve tap bytes (s[o - 3] to s[o + 8]) are read as one 8-byte and
 // one 4-byte load, transposed in MMX registers so that every lane holds one
 // pixel, converted to floats and interleaved back into pixel order.
-TZM_CUBIC_MMX_OUT_OF_LINE void HorizontalVector(const uint8_t* srcRow, int32_t m,
-                                                const ResizeOffset* colOffsets,
-                                                const float* xWeights, float* out) {
+TZM_MMX_OUT_OF_LINE void HorizontalVector(const uint8_t* srcRow, int32_t m,
+                                          const ResizeOffset* colOffsets, const float* xWeights,
+                                          float* out) {
   const uint8_t* base = srcRow - 3;
   for (int32_t x = 0; x < m; x += 4) {
     __m64 lo[4], hi[4];

@@ -71,6 +71,25 @@ static inline void DriveLinearRowRuns(const Horizontal& horizontal, const Vertic
   }
 }
 
+// The truncating vertical blend of the vector classes, one sample at a time:
+// (U (16384 - w) + L w) >> 20, for the last samples of a row.
+//
+// Their vector forms compute (U + mulhi(2 (L - U), 2 w)) >> 6 for w < 16384,
+// which is the same: U (16384 - w) + L w = 16384 U + w (L - U), and
+// floor((16384 U + w D) / 2^20) = floor((U + floor(w D / 16384)) / 64), where
+// floor(w D / 16384) = floor(4 w D / 2^16) is the signed high half of the
+// product of 2 D (|2 D| <= 2 x 16320) and 2 w (at most 32766). The sum
+// U + floor(w D / 16384) lies between U and L, so the shift leaves 0..255.
+// A weight of 16384 (the whole weight on the lower row) gives L >> 6.
+static inline void LinearVerticalTruncatedTail(uint8_t* dstRow, int32_t k, int32_t sampleCount,
+                                               int32_t weight, const uint16_t* upper,
+                                               const uint16_t* lower) {
+  const int32_t upperWeight = 16384 - weight;
+  for (; k < sampleCount; ++k) {
+    dstRow[k] = static_cast<uint8_t>((upper[k] * upperWeight + lower[k] * weight) >> 20);
+  }
+}
+
 }  // namespace tzm
 
 #endif  // TZM_RESIZE_LINEAR_ROWS_DRIVER_H

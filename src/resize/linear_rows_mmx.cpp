@@ -115,19 +115,8 @@ void HorizontalPass(const uint8_t* srcRow, int32_t dstWidth, int32_t wide,
   _mm_empty();
 }
 
-// Pixels that may take the wide path: below the greatest offset and not the
-// last pixel.
-inline int32_t WidePixels(const ResizeOffset* colOffsets, int32_t dstWidth) {
-  const int32_t below = ResizeColumnsBelowGreatest(colOffsets, dstWidth);
-  return below < dstWidth - 1 ? below : dstWidth - 1;
-}
-
-// (U (16384 - w) + L w) >> 20 as (U + mulhi(2 (L - U), 2 w)) >> 6 for
-// w < 16384: U (16384 - w) + L w = 16384 U + w (L - U), and
-// floor((16384 U + w D) / 2^20) = floor((U + floor(w D / 16384)) / 64), where
-// floor(w D / 16384) = floor(4 w D / 2^16) is the signed high half of the
-// product of 2 D (|2 D| <= 2 x 16320) and 2 w (at most 32766). The sum lies
-// between U and L, so the shift leaves 0..255.
+// (U (16384 - w) + L w) >> 20 for w < 16384, as (U + mulhi(2 (L - U), 2 w)) >> 6
+// (why these agree: LinearVerticalTruncatedTail).
 inline __m64 Blend(__m64 u, __m64 l, __m64 twoWeights) {
   const __m64 d = _mm_sub_pi16(l, u);
   return _mm_srli_pi16(_mm_add_pi16(u, _mm_mulhi_pi16(_mm_add_pi16(d, d), twoWeights)), 6);
@@ -137,7 +126,8 @@ inline __m64 Blend(__m64 u, __m64 l, __m64 twoWeights) {
 
 void LinearHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, const ResizeOffset* colOffsets,
                           const uint16_t* xWeights, uint16_t* out) {
-  HorizontalPass(srcRow, dstWidth, WidePixels(colOffsets, dstWidth), colOffsets, xWeights, out);
+  HorizontalPass(srcRow, dstWidth, ResizeWideColumns(colOffsets, dstWidth), colOffsets, xWeights,
+                 out);
 }
 
 void LinearVerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight, const uint16_t* upper,
@@ -166,17 +156,14 @@ void LinearVerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight, co
   }
   _mm_empty();
   // The last few samples one at a time, with the 32-bit sums themselves.
-  const int32_t upperWeight = 16384 - weight;
-  for (; k < sampleCount; ++k) {
-    dstRow[k] = static_cast<uint8_t>((upper[k] * upperWeight + lower[k] * weight) >> 20);
-  }
+  LinearVerticalTruncatedTail(dstRow, k, sampleCount, weight, upper, lower);
 }
 
 void ResizeLinearRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
                       int32_t dstWidth, int32_t dstHeight, const ResizeOffset* rowOffsets,
                       const ResizeOffset* colOffsets, const uint16_t* yWeights,
                       const uint16_t* xWeights, uint16_t* bufA, uint16_t* bufB) {
-  const int32_t wide = WidePixels(colOffsets, dstWidth);
+  const int32_t wide = ResizeWideColumns(colOffsets, dstWidth);
   const int32_t sampleCount = 3 * dstWidth;
   DriveLinearRows(
       [=](const uint8_t* srcRow, uint16_t* out) {

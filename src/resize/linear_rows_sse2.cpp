@@ -100,29 +100,18 @@ void HorizontalPass(const uint8_t* srcRow, int32_t dstWidth, int32_t wide,
   }
 }
 
-// Pixels that may take the wide path: below the greatest offset and not the
-// last pixel.
-inline int32_t WidePixels(const ResizeOffset* colOffsets, int32_t dstWidth) {
-  const int32_t below = ResizeColumnsBelowGreatest(colOffsets, dstWidth);
-  return below < dstWidth - 1 ? below : dstWidth - 1;
-}
-
 }  // namespace
 
 void LinearHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, const ResizeOffset* colOffsets,
                           const uint16_t* xWeights, uint16_t* out) {
-  HorizontalPass(srcRow, dstWidth, WidePixels(colOffsets, dstWidth), colOffsets, xWeights, out);
+  HorizontalPass(srcRow, dstWidth, ResizeWideColumns(colOffsets, dstWidth), colOffsets, xWeights,
+                 out);
 }
 
-// (U (16384 - w) + L w) >> 20 is computed as (U + mulhi(2 (L - U), 2 w)) >> 6:
-// U (16384 - w) + L w = 16384 U + w (L - U), and
-// floor((16384 U + w D) / 2^20) = floor((U + floor(w D / 16384)) / 64), where
-// floor(w D / 16384) = floor(4 w D / 2^16) is the signed high half of the
-// product of 2 D (|2 D| <= 2 x 16320) and 2 w (at most 32766 for w < 16384).
-// The sum U + floor(w D / 16384) lies between U and L, so the shift leaves
-// 0..255. A weight of 16384 (the whole weight on the lower row) gives L >> 6.
 namespace {
 
+// (U (16384 - w) + L w) >> 20 for w < 16384, as (U + mulhi(2 (L - U), 2 w)) >> 6
+// (why these agree: LinearVerticalTruncatedTail).
 inline __m128i Blend(__m128i u, __m128i l, __m128i twoWeights) {
   const __m128i d = _mm_sub_epi16(l, u);
   return _mm_srli_epi16(_mm_add_epi16(u, _mm_mulhi_epi16(_mm_add_epi16(d, d), twoWeights)), 6);
@@ -131,10 +120,6 @@ inline __m128i Blend(__m128i u, __m128i l, __m128i twoWeights) {
 inline __m128i LoadAligned(const uint16_t* p) {
   return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
 }
-
-}  // namespace
-
-namespace {
 
 // Samples k.. of one row after the 16-sample blocks: eight and four at a
 // time, the last few one at a time with the 32-bit sums themselves.
@@ -156,10 +141,7 @@ void VerticalTail(uint8_t* dstRow, int32_t k, int32_t sampleCount, int32_t weigh
       k += 4;
     }
   }
-  const int32_t upperWeight = 16384 - weight;
-  for (; k < sampleCount; ++k) {
-    dstRow[k] = static_cast<uint8_t>((upper[k] * upperWeight + lower[k] * weight) >> 20);
-  }
+  LinearVerticalTruncatedTail(dstRow, k, sampleCount, weight, upper, lower);
 }
 
 }  // namespace
@@ -245,7 +227,7 @@ void ResizeLinearRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep
                       int32_t dstWidth, int32_t dstHeight, const ResizeOffset* rowOffsets,
                       const ResizeOffset* colOffsets, const uint16_t* yWeights,
                       const uint16_t* xWeights, uint16_t* bufA, uint16_t* bufB) {
-  const int32_t wide = WidePixels(colOffsets, dstWidth);
+  const int32_t wide = ResizeWideColumns(colOffsets, dstWidth);
   const int32_t sampleCount = 3 * dstWidth;
   const auto horizontal = [=](const uint8_t* srcRow, uint16_t* out) {
     HorizontalPass(srcRow, dstWidth, wide, colOffsets, xWeights, out);

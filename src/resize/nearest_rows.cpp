@@ -53,8 +53,7 @@ void CopyRow(const uint8_t* srcRow, uint8_t* out, int32_t dstWidth, int32_t wide
 void ResizeNearestRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t dstStep, int32_t dstWidth,
                        int32_t dstHeight, const ResizeOffset* rowOffsets,
                        const ResizeOffset* colOffsets) {
-  const int32_t below = ResizeColumnsBelowGreatest(colOffsets, dstWidth);
-  const int32_t wide = below < dstWidth - 1 ? below : dstWidth - 1;
+  const int32_t wide = ResizeWideColumns(colOffsets, dstWidth);
   const size_t rowBytes = 3 * static_cast<size_t>(dstWidth);
   for (int32_t i = 0; i < dstHeight; ++i) {
     uint8_t* out = dst + static_cast<intptr_t>(i) * dstStep;

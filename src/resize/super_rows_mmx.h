@@ -10,14 +10,7 @@
 #include <stdint.h>
 #include <string.h>
 
-// MMX code is kept out of line: the compiler does not know that the MMX
-// registers alias the x87 stack, so no x87 value of a caller may be live
-// while MMX instructions run. A call boundary guarantees that.
-#if defined(__GNUC__)
-#define TZM_MMX_OUT_OF_LINE __attribute__((noinline))
-#else
-#define TZM_MMX_OUT_OF_LINE
-#endif
+#include "resize/resize.h"
 
 namespace tzm {
 

@@ -68,32 +68,10 @@ TZM_MMX_OUT_OF_LINE void AddRowScaledFloat(float* acc, const uint8_t* row, float
   _mm_empty();  // the conversions used MMX registers
 }
 
-struct SuperOps {
+struct SuperOps : SuperSingleOps<AddRowsFloat, AddRowScaledFloat, SuperAddRowWeightedF32Scalar> {
   static void AddRowsU32(uint32_t* acc, const uint8_t* row, intptr_t step, int32_t count,
                          int32_t samples) {
     SuperAddRowsU32Mmx(acc, row, step, count, samples);
-  }
-  static void AddRowsF32(float* acc, const uint8_t* row, intptr_t step, int32_t count,
-                         int32_t samples) {
-    AddRowsFloat(acc, row, step, count, samples);
-  }
-  // A power-of-two weight (1.0 above all) in single precision, the same
-  // floats (SuperPowerOfTwoScale).
-  static void AddRowWeightedF32(float* acc, const uint8_t* row, double weight, int32_t samples) {
-    const float scale = SuperPowerOfTwoScale(weight);
-    if (scale == 1.0f) {
-      AddRowsFloat(acc, row, 0, 1, samples);
-    } else if (scale != 0.0f) {
-      AddRowScaledFloat(acc, row, scale, samples);
-    } else {
-      SuperAddRowWeightedF32Scalar(acc, row, weight, samples);
-    }
-  }
-
-  using PixelSum = SuperFloatSum;
-  static void SumZero(PixelSum& sum) { SuperFloatSumZero(sum); }
-  static void SumAddColumn(PixelSum& sum, const float* column) {
-    SuperFloatSumAddColumn(sum, column);
   }
   // a := float(column x weight + a), product and sum in double, per channel.
   static void SumAddColumnWeighted(PixelSum& sum, const float* column, double weight) {
@@ -107,7 +85,6 @@ struct SuperOps {
                         static_cast<float>(p1 + static_cast<double>(a1)),
                         static_cast<float>(p2 + static_cast<double>(a2)), 0.0f);
   }
-  static void SumStore(const PixelSum& sum, float* out) { SuperFloatSumStore(sum, out); }
   static void StorePixel(const PixelSum& sum, double area, uint8_t* pixel) {
     SuperStorePixelScalar<SuperOps>(sum, area, pixel);
   }

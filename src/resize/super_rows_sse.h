@@ -1,6 +1,8 @@
-// The single-precision pieces shared by the SSE and SSE2 super-sampling rows:
-// the three channel sums of one pixel in the low lanes of an SSE register,
-// rounded to float after every addition.
+// The single-precision pieces shared by the SSE and SSE2 super-sampling rows
+// (super_rows_sse.cpp, super_rows_sse2.cpp): the three channel sums of one
+// pixel in the low lanes of an SSE register, rounded to float after every
+// addition, and the operations of SuperOps (super_rows_driver.h) that both
+// classes form the same way from their own row kernels.
 //
 // Internal linkage: each including file gets its own copy, built with its flags.
 #ifndef TZM_RESIZE_SUPER_ROWS_SSE_H
@@ -8,6 +10,8 @@
 
 #include <stdint.h>
 #include <xmmintrin.h>
+
+#include "resize/super_rows_driver.h"
 
 namespace tzm {
 
@@ -36,6 +40,47 @@ static inline void SuperFloatSumStore(const SuperFloatSum& sum, float* out) {
   out[1] = lanes[1];
   out[2] = lanes[2];
 }
+
+// Row additions into the float accumulators: `count` rows `step` bytes apart
+// at weight 1; one row times a power-of-two float; one row at any weight,
+// product and sum in double.
+using SuperAddRowsFloatFn = void (*)(float* acc, const uint8_t* row, intptr_t step, int32_t count,
+                                     int32_t samples);
+using SuperAddRowScaledFloatFn = void (*)(float* acc, const uint8_t* row, float scale,
+                                          int32_t samples);
+using SuperAddRowWeightedFloatFn = void (*)(float* acc, const uint8_t* row, double weight,
+                                            int32_t samples);
+
+// The single-precision part of the SSE and SSE2 classes' SuperOps, from
+// their row kernels; each class adds its integer, weighted-column and output
+// operations.
+template <SuperAddRowsFloatFn kAddRows, SuperAddRowScaledFloatFn kAddRowScaled,
+          SuperAddRowWeightedFloatFn kAddRowWeighted>
+struct SuperSingleOps {
+  static void AddRowsF32(float* acc, const uint8_t* row, intptr_t step, int32_t count,
+                         int32_t samples) {
+    kAddRows(acc, row, step, count, samples);
+  }
+  // A power-of-two weight (1.0 above all) in single precision: the same
+  // floats as the double-precision weighted addition (SuperPowerOfTwoScale).
+  static void AddRowWeightedF32(float* acc, const uint8_t* row, double weight, int32_t samples) {
+    const float scale = SuperPowerOfTwoScale(weight);
+    if (scale == 1.0f) {
+      kAddRows(acc, row, 0, 1, samples);
+    } else if (scale != 0.0f) {
+      kAddRowScaled(acc, row, scale, samples);
+    } else {
+      kAddRowWeighted(acc, row, weight, samples);
+    }
+  }
+
+  using PixelSum = SuperFloatSum;
+  static void SumZero(PixelSum& sum) { SuperFloatSumZero(sum); }
+  static void SumAddColumn(PixelSum& sum, const float* column) {
+    SuperFloatSumAddColumn(sum, column);
+  }
+  static void SumStore(const PixelSum& sum, float* out) { SuperFloatSumStore(sum, out); }
+};
 
 }  // namespace tzm
 

@@ -264,35 +264,10 @@ static bool HalveWholeCall(const SuperCall& c, uint8_t* dst, int32_t dstStep, in
   return true;
 }
 
-struct SuperOps {
+struct SuperOps : SuperSingleOps<AddRowsFloat, AddRowScaledFloat, AddRowWeightedFloat> {
   static void AddRowsU32(uint32_t* acc, const uint8_t* row, intptr_t step, int32_t count,
                          int32_t samples) {
     AddRowsInt(acc, row, step, count, samples);
-  }
-  static void AddRowsF32(float* acc, const uint8_t* row, intptr_t step, int32_t count,
-                         int32_t samples) {
-    AddRowsFloat(acc, row, step, count, samples);
-  }
-  // With the weight 1.0 the product is the sample itself and the double sum
-  // of a float and a byte is exact, so float(p x 1.0 + acc) is the
-  // single-precision sum: the whole-row addition gives the same floats.
-  // A power-of-two weight (1.0 above all) in single precision, the same
-  // floats (SuperPowerOfTwoScale).
-  static void AddRowWeightedF32(float* acc, const uint8_t* row, double weight, int32_t samples) {
-    const float scale = SuperPowerOfTwoScale(weight);
-    if (scale == 1.0f) {
-      AddRowsFloat(acc, row, 0, 1, samples);
-    } else if (scale != 0.0f) {
-      AddRowScaledFloat(acc, row, scale, samples);
-    } else {
-      AddRowWeightedFloat(acc, row, weight, samples);
-    }
-  }
-
-  using PixelSum = SuperFloatSum;
-  static void SumZero(PixelSum& sum) { SuperFloatSumZero(sum); }
-  static void SumAddColumn(PixelSum& sum, const float* column) {
-    SuperFloatSumAddColumn(sum, column);
   }
   // a := float(column x weight + a), product and sum in double: channels 0
   // and 1 in one packed double, channel 2 (and the zero lane) in the other.
@@ -304,7 +279,6 @@ struct SuperOps {
                                    _mm_cvtps_pd(_mm_movehl_ps(sum.a, sum.a)));
     sum.a = _mm_movelh_ps(_mm_cvtpd_ps(s01), _mm_cvtpd_ps(s23));
   }
-  static void SumStore(const PixelSum& sum, float* out) { SuperFloatSumStore(sum, out); }
   static void StorePixel(const PixelSum& sum, double area, uint8_t* pixel) {
     const __m128d a = _mm_set1_pd(area);
     const __m128d s23 = _mm_cvtps_pd(_mm_movehl_ps(sum.a, sum.a));
