@@ -226,11 +226,13 @@ const FailureCase kFailureCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, AttachFailureTest, ::testing::ValuesIn(kFailureCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Each row steps down to the generic class and then holds the end marker;
+// what follows the marker is never read.
 TEST(WaterfallTable, RowsAsDesigned) {
-  const int32_t expected[4][5] = {
-      {0, 4, 0, 0, 0}, {1, 0, 4, 0, 0}, {2, 1, 0, 4, 0}, {3, 2, 1, 0, 4}};
-  for (int r = 0; r < 4; ++r)
-    for (int e = 0; e < 5; ++e) EXPECT_EQ(tzm::kWaterfallTable[r][e], expected[r][e]);
+  for (int r = 0; r < 4; ++r) {
+    for (int e = 0; e <= r; ++e) EXPECT_EQ(tzm::kWaterfallTable[r][e], r - e) << r << " " << e;
+    EXPECT_EQ(tzm::kWaterfallTable[r][r + 1], tzm::kWaterfallEnd) << r;
+  }
 }
 
 // Each class's instructions include the class below's; the generic class runs anywhere.

@@ -1,6 +1,4 @@
 // Load-time binding: waterfall walk over the dispatch table.
-#include <string.h>
-
 #include "frame/dispatch.h"
 
 namespace tzm {
@@ -35,16 +33,13 @@ int32_t WaterfallClass(const DispatchRecord* table, int32_t count, int32_t cpuCl
 
 int32_t LibraryAttachWith(const DispatchRecord* table, int32_t count, int32_t cpuClass,
                           FailurePresenter present) {
-  char message[256];
-  memset(message, 0, sizeof(message));
   if (count > 0 && cpuClass >= 0 && cpuClass < kCpuClassCount) {
     for (const int32_t candidate : kWaterfallTable[cpuClass]) {
       if (candidate >= kWaterfallEnd) break;
       if (BindClassWith(table, count, static_cast<CpuClass>(candidate)) != 0) return 1;
     }
   }
-  memcpy(message, kLoadFailureText, sizeof(kLoadFailureText));
-  present(message, kLoadFailureCaption);
+  present(kLoadFailureText, kLoadFailureCaption);
   return 0;
 }
 

@@ -132,6 +132,9 @@ CpuType ClassifyProcessorWith(const CpuProbe& probe) {
 
 CpuType ClassifyProcessor() { return ClassifyProcessorWith(kNativeProbe); }
 
+// A family-5 processor with MMX gets the generic class: the MMX class is
+// built for the P6 base set (cmov, fcomi; see cmake/TzmClassFlags.cmake),
+// which family 5 lacks.
 CpuClass CpuTypeToClass(CpuType type) {
   switch (type) {
     case CpuTypeFamily6Mmx:

@@ -6,10 +6,12 @@
 namespace tzm {
 
 
+// Each row steps down class by class and stops at its end marker; the walk
+// never reads past the marker.
 const int32_t kWaterfallTable[kCpuClassCount][5] = {
-    {CpuClassGeneric, kWaterfallEnd, 0, 0, 0},
-    {CpuClassMmx, CpuClassGeneric, kWaterfallEnd, 0, 0},
-    {CpuClassSse, CpuClassMmx, CpuClassGeneric, kWaterfallEnd, 0},
+    {CpuClassGeneric, kWaterfallEnd},
+    {CpuClassMmx, CpuClassGeneric, kWaterfallEnd},
+    {CpuClassSse, CpuClassMmx, CpuClassGeneric, kWaterfallEnd},
     {CpuClassSse2, CpuClassSse, CpuClassMmx, CpuClassGeneric, kWaterfallEnd},
 };
 

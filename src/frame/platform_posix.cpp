@@ -1,6 +1,7 @@
-// ELF platform layer: a constructor delivers the load notification; a refused
-// load prints the failure and ends the process, since an ELF object cannot
-// decline to be loaded.
+// ELF platform layer: how a refused load is shown, caption and text on
+// standard error. The load notification is the constructor beside the exports
+// (exports.cpp), which ends the process after a refused load, since an ELF
+// object cannot decline to be loaded.
 #if !defined(_WIN32)
 
 #include <sched.h>

@@ -10,10 +10,8 @@
 namespace tzm {
 
 void PresentLoadFailure(const char* text, const char* caption) {
-  char buffer[256];
-  lstrcpyA(buffer, text);
   MessageBeep(MB_ICONERROR);
-  MessageBoxA(nullptr, buffer, caption, MB_ICONERROR);
+  MessageBoxA(nullptr, text, caption, MB_ICONERROR);
 }
 
 void YieldWhileBinding() { Sleep(0); }

@@ -237,10 +237,9 @@ static inline uint8_t SuperOutputByte(double s, double area) {
   return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
-// Mode 0: integer sums of kx whole columns per pixel. The sum is kept in 64
-// bits; within 32 bits (every footprint of at most 2^32 / 255 pixels) it is
-// the same value as a 32-bit sum.
-// Pixels begin..dstWidth-1.
+// Mode 0, pixels begin..dstWidth-1: integer sums of kx whole columns per
+// pixel. The sum is kept in 64 bits; within 32 bits (every footprint of at
+// most 2^32 / 255 pixels) it is the same value as a 32-bit sum.
 static inline void SuperHorizontalU32(const SuperCall& c, const uint32_t* acc, uint8_t* dstRow,
                                       int32_t begin, int32_t dstWidth) {
   const uint32_t* last = acc + 3 * static_cast<intptr_t>(c.accColumns - 1);
@@ -426,9 +425,6 @@ static inline void SuperColumnSchedule(const SuperCall& c, int32_t dstWidth,
   }
 }
 
-// Modes 2 and 3: fractional columns. With `steps` the columns of every pixel
-// come from the schedule made once per call, otherwise they are worked out
-// pixel by pixel (the same values).
 // Pixel 0 of modes 2 and 3: columns 0..kx-1 whole and column kx with K0.
 template <class Ops>
 static void SuperFractionalFirstPixel(const SuperCall& c, const float* acc, uint8_t* dstRow) {
@@ -451,6 +447,9 @@ static void SuperFractionalPixel(const SuperCall& c, const float* acc, const Sup
   SuperStorePixel<Ops>(c, sum, pixel);
 }
 
+// Modes 2 and 3: fractional columns. With `steps` the columns of every pixel
+// come from the schedule made once per call, otherwise they are worked out
+// pixel by pixel (the same values).
 template <class Ops>
 static void SuperHorizontalFractional(const SuperCall& c, const float* acc, uint8_t* dstRow,
                                       int32_t dstWidth, const SuperColumnStep* steps) {
