@@ -455,6 +455,8 @@ class AliasedRange {
 TEST_P(Yuv420Test, OutputRowsBeyondInt32) {
   TZM_BIND_OR_SKIP(bound, GetParam());
   if (sizeof(void*) < 8) GTEST_SKIP() << "needs a 64-bit address space";
+  // Some 3.6 billion pixels: seconds natively, many minutes under an emulator.
+  if (tzm_test::kEmulated) GTEST_SKIP() << "too long under emulation";
   const PixelModel core = CoreModel(GetParam());
   const size_t kQ = size_t{1} << 20, kGuard = size_t{4} << 30, kChromaBlock = size_t{1} << 20;
   const int kU = 90, kV = 240;
