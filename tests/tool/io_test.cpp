@@ -11,7 +11,7 @@ namespace {
 
 // A PNG written through libpng's low-level interface, so that the stored
 // samples and the chunks beside them are exactly the ones given.
-struct PngSpec {
+struct PngLayout {
   int width = 2;
   int height = 1;
   int colorType = PNG_COLOR_TYPE_RGB;
@@ -23,7 +23,7 @@ struct PngSpec {
   std::vector<uint8_t> transparency;  // a tRNS chunk (palette alphas); empty: none
 };
 
-size_t StoredRowBytes(const PngSpec& s) {
+size_t StoredRowBytes(const PngLayout& s) {
   int channels = 1;
   if (s.colorType == PNG_COLOR_TYPE_RGB) channels = 3;
   if (s.colorType == PNG_COLOR_TYPE_RGB_ALPHA) channels = 4;
@@ -31,7 +31,7 @@ size_t StoredRowBytes(const PngSpec& s) {
   return (static_cast<size_t>(s.width) * channels * s.bitDepth + 7) / 8;
 }
 
-void WriteStoredPng(const std::string& path, const PngSpec& s, const std::vector<uint8_t>& rows) {
+void WriteStoredPng(const std::string& path, const PngLayout& s, const std::vector<uint8_t>& rows) {
   ASSERT_EQ(rows.size(), StoredRowBytes(s) * s.height);
   FILE* f = fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
@@ -71,7 +71,7 @@ void WriteStoredPng(const std::string& path, const PngSpec& s, const std::vector
 
 // A PNG whose header declares width x height over the data of a 1x1 picture.
 void WriteLyingPng(const std::string& path, uint32_t width, uint32_t height, bool interlaced) {
-  PngSpec s;
+  PngLayout s;
   s.width = 1;
   s.interlaced = interlaced;
   WriteStoredPng(path, s, {1, 2, 3});
@@ -162,14 +162,14 @@ TEST_F(IoTest, PngSamples) {
   const std::vector<png_color> palette = {{1, 2, 3}, {40, 50, 60}, {250, 251, 252}};
   struct Row {
     const char* name;
-    PngSpec spec;
+    PngLayout layout;
     std::string stored;    // the rows as stored
     std::string expected;  // RGB read; empty: the stored bytes
     const char* note;      // a part of stderr, or null (then stderr is empty)
   };
   std::vector<Row> rows;
-  auto spec = [](int w, int h, int type, int depth) {
-    PngSpec s;
+  auto layout = [](int w, int h, int type, int depth) {
+    PngLayout s;
     s.width = w;
     s.height = h;
     s.colorType = type;
@@ -177,62 +177,62 @@ TEST_F(IoTest, PngSamples) {
     return s;
   };
   const std::string rgb = Bytes({10, 64, 128, 200, 30, 90});
-  PngSpec g1 = spec(2, 1, PNG_COLOR_TYPE_RGB, 8);
+  PngLayout g1 = layout(2, 1, PNG_COLOR_TYPE_RGB, 8);
   g1.gamma = 1.0;
   rows.push_back({"gAMA 1.0", g1, rgb, "", nullptr});
-  PngSpec g18 = g1;
+  PngLayout g18 = g1;
   g18.gamma = 1.0 / 1.8;
   rows.push_back({"gAMA 1/1.8", g18, rgb, "", nullptr});
-  PngSpec srgb = g1;
+  PngLayout srgb = g1;
   srgb.gamma = 0.45455;
   srgb.srgb = true;
   rows.push_back({"sRGB, cHRM, gAMA", srgb, rgb, "", nullptr});
-  PngSpec grey = spec(4, 1, PNG_COLOR_TYPE_GRAY, 8);
+  PngLayout grey = layout(4, 1, PNG_COLOR_TYPE_GRAY, 8);
   grey.gamma = 1.0;
   rows.push_back({"grey, gAMA 1.0", grey, Bytes({10, 64, 128, 200}),
                   Bytes({10, 10, 10, 64, 64, 64, 128, 128, 128, 200, 200, 200}), nullptr});
   std::string pattern;
   for (int i = 0; i < 9 * 10 * 3; ++i) pattern += static_cast<char>(i * 7 + i / 13);
-  PngSpec laced = spec(9, 10, PNG_COLOR_TYPE_RGB, 8);
+  PngLayout laced = layout(9, 10, PNG_COLOR_TYPE_RGB, 8);
   laced.interlaced = true;
   laced.gamma = 1.0;
   rows.push_back({"interlaced", laced, pattern, "", nullptr});
-  rows.push_back({"grey 1 bit", spec(8, 1, PNG_COLOR_TYPE_GRAY, 1), Bytes({0xA5}),
+  rows.push_back({"grey 1 bit", layout(8, 1, PNG_COLOR_TYPE_GRAY, 1), Bytes({0xA5}),
                   Bytes({255, 255, 255, 0,   0,   0,   255, 255, 255, 0,   0,   0,
                          0,   0,   0,   255, 255, 255, 0,   0,   0,   255, 255, 255}),
                   nullptr});
-  rows.push_back({"grey 2 bits", spec(4, 1, PNG_COLOR_TYPE_GRAY, 2), Bytes({0x1B}),
+  rows.push_back({"grey 2 bits", layout(4, 1, PNG_COLOR_TYPE_GRAY, 2), Bytes({0x1B}),
                   Bytes({0, 0, 0, 85, 85, 85, 170, 170, 170, 255, 255, 255}), nullptr});
-  PngSpec grey4 = spec(3, 2, PNG_COLOR_TYPE_GRAY, 4);
+  PngLayout grey4 = layout(3, 2, PNG_COLOR_TYPE_GRAY, 4);
   grey4.interlaced = true;
   rows.push_back(
       {"grey 4 bits, interlaced", grey4, Bytes({0x0F, 0x80, 0x12, 0x30}),
        Bytes({0, 0, 0, 255, 255, 255, 136, 136, 136, 17, 17, 17, 34, 34, 34, 51, 51, 51}),
        nullptr});
-  PngSpec pal = spec(3, 1, PNG_COLOR_TYPE_PALETTE, 4);
+  PngLayout pal = layout(3, 1, PNG_COLOR_TYPE_PALETTE, 4);
   pal.palette = palette;
   rows.push_back({"palette 4 bits", pal, Bytes({0x21, 0x00}),
                   Bytes({250, 251, 252, 40, 50, 60, 1, 2, 3}), nullptr});
-  PngSpec palAlpha = spec(2, 1, PNG_COLOR_TYPE_PALETTE, 8);
+  PngLayout palAlpha = layout(2, 1, PNG_COLOR_TYPE_PALETTE, 8);
   palAlpha.palette = palette;
   palAlpha.transparency = {0, 128};
   rows.push_back({"palette, tRNS", palAlpha, Bytes({1, 0}), Bytes({40, 50, 60, 1, 2, 3}),
                   "transparency (tRNS) dropped"});
-  rows.push_back({"RGBA", spec(2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8),
+  rows.push_back({"RGBA", layout(2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8),
                   Bytes({10, 64, 128, 7, 200, 30, 90, 0}), rgb, "alpha channel dropped"});
-  rows.push_back({"grey and alpha", spec(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8),
+  rows.push_back({"grey and alpha", layout(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8),
                   Bytes({10, 99, 200, 0}), Bytes({10, 10, 10, 200, 200, 200}),
                   "alpha channel dropped"});
-  rows.push_back({"RGB 16 bits", spec(1, 1, PNG_COLOR_TYPE_RGB, 16),
+  rows.push_back({"RGB 16 bits", layout(1, 1, PNG_COLOR_TYPE_RGB, 16),
                   Bytes({0x12, 0x34, 0x56, 0x78, 0x9a, 0xbc}), Bytes({0x12, 0x56, 0x9a}),
                   "16-bit samples reduced to 8 bits (their high bytes)"});
-  rows.push_back({"grey 16 bits", spec(2, 1, PNG_COLOR_TYPE_GRAY, 16),
+  rows.push_back({"grey 16 bits", layout(2, 1, PNG_COLOR_TYPE_GRAY, 16),
                   Bytes({0xff, 0x01, 0x00, 0xff}), Bytes({255, 255, 255, 0, 0, 0}),
                   "16-bit samples reduced"});
 
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    WriteStoredPng(Path("in.png"), row.spec,
+    WriteStoredPng(Path("in.png"), row.layout,
                    std::vector<uint8_t>(row.stored.begin(), row.stored.end()));
     RunResult r;
     const std::string copied = Copy("in.png", &r);
@@ -247,7 +247,7 @@ TEST_F(IoTest, PngSamples) {
   }
 
   // A palette index beyond the palette is refused.
-  PngSpec bad = spec(2, 1, PNG_COLOR_TYPE_PALETTE, 8);
+  PngLayout bad = layout(2, 1, PNG_COLOR_TYPE_PALETTE, 8);
   bad.palette = palette;
   WriteStoredPng(Path("in.png"), bad, {0, 5});
   RunResult r;
