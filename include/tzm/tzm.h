@@ -67,16 +67,19 @@ extern "C" {
  * ImageSize, ImageRect) are the same types and enumerators of the same
  * enumerations, under the names the interface has always used. A host
  * whose own names collide with them defines TZM_NO_SHORT_NAMES before
- * including this header and uses the prefixed forms only. Status is declared only when no macro of that name
- * exists: <X11/Xlib.h> defines Status as int, the same 32-bit type. */
+ * including this header and uses the prefixed forms only. Status is
+ * declared only when no macro of that name exists: <X11/Xlib.h> defines
+ * Status as int, the same 32-bit type. */
 
-/* Result of every function. */
+/* Result of every function. TZM_StatusBadSize: a width or height is zero or
+ * negative (resize: also a negative ROI origin), or an image is too large to
+ * be addressed (32-bit builds). */
 typedef int32_t TZM_Status;
 
 enum {
   TZM_StatusOk = 0,                /* the operation was carried out */
   TZM_StatusRoiOutsideSource = 1,  /* warning: the ROI origin lies outside the source image */
-  TZM_StatusBadSize = -6,          /* a width or height is zero or negative (resize: also a negative ROI origin) */
+  TZM_StatusBadSize = -6,          /* a size is not positive or cannot be addressed */
   TZM_StatusNullPointer = -8,      /* a required pointer is null */
   TZM_StatusNoMemory = -9,         /* a scratch allocation failed */
   TZM_StatusBadStep = -14,         /* a row stride is zero or negative */
@@ -202,7 +205,10 @@ TZM_API TZM_Status TZM_CALL tzmiDCT8x8Inv_16s_C1I(int16_t* block);
  *      below 1): StatusBadInterpolation. Super-sampling refuses instead,
  *      after checks 1 to 6, a factor whose reciprocal exceeds 2^24:
  *      StatusBadFactor.
- *   8. A scratch allocation fails: StatusNoMemory.
+ *   8. The source image, (H - 1) srcStep + 3 W bytes, or the destination
+ *      written, (dh' - 1) dstStep + 3 dw' bytes, exceeds PTRDIFF_MAX
+ *      (possible on 32-bit builds only): StatusBadSize.
+ *   9. A scratch allocation fails: StatusNoMemory.
  * Methods: a source image (not region) narrower or lower than 2 pixels is
  *   resized with nearest neighbour, one narrower or lower than 4 with
  *   linear instead of cubic. Nearest: a copy of one source pixel. Linear:
@@ -238,8 +244,10 @@ TZM_API TZM_Status TZM_CALL tzmiResize_8u_C3R(const uint8_t* src, TZM_ImageSize 
  *   convert uint8_t** to const uint8_t* const* by itself.
  * dst: 3 x width x height bytes, R, G, B per pixel, stride 3 x width.
  * Checks, in order: planes null, dst null: StatusNullPointer; width <= 0,
- *   height <= 0: StatusBadSize; planes[0], [1], [2] null: StatusNullPointer.
- *   (So a zero width with a null Y plane gives StatusBadSize.)
+ *   height <= 0: StatusBadSize; planes[0], [1], [2] null: StatusNullPointer;
+ *   3 x width x height above PTRDIFF_MAX, an output that cannot be
+ *   addressed (32-bit builds only): StatusBadSize. (So a zero width with a
+ *   null Y plane gives StatusBadSize.)
  * Arithmetic: one U and one V sample serve each 2 x 2 block (the last
  *   column or row of an odd size has its own). With du = U - 128 and
  *   dv = V - 128, generic and MMX compute
