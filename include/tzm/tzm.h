@@ -147,10 +147,10 @@ typedef TZM_ImageRect ImageRect;
  * Checks: block null: StatusNullPointer (nothing read or written); else StatusOk.
  * Range: the results are the rounded transform for samples in [-128, 127]
  *   in every class, in [-256, 255] in the vector classes. Beyond, nothing
- *   is checked or saturated on purpose: the generic class wraps around in
- *   two's complement (flat 1000 gives F(0,0) = -192), the vector classes
- *   saturate some 16-bit steps and wrap others (flat 1000: -2048). Nothing
- *   outside the block is touched.
+ *   is checked: the generic class wraps around in two's complement (flat
+ *   1000 gives F(0,0) = -192), the vector classes saturate some 16-bit
+ *   steps and wrap others (flat 1000: -2048). Nothing outside the block is
+ *   touched.
  * Classes: generic: the correctly rounded coefficient in about 98 % of
  *   cases, never 0.6 or more away from the exact value. MMX = SSE on every
  *   block; SSE2 = them for samples in [-1024, 1023]. The vector classes
