@@ -18,63 +18,10 @@ using CubicVerticalPassFn = void (*)(uint8_t* dstRow, int32_t sampleCount, float
                                      const float* row0, const float* row1, const float* row2,
                                      const float* row3);
 
-static inline void DriveCubicRows(CubicHorizontalPassFn horizontal, CubicVerticalPassFn vertical,
-                                  const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,
-                                  int32_t dstStep, int32_t dstWidth, int32_t dstHeight,
-                                  const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,
-                                  const float* yWeights, const float* xWeights, float* bufA,
-                                  float* bufB, float* bufC, float* bufD) {
-  const ResizeOffset step = srcStep;
-  const ResizeOffset first = rowOffsets[0];
-  float* r0 = bufA;
-  float* r1 = bufB;
-  float* r2 = bufC;
-  float* r3 = bufD;
-  const uint8_t* firstRow = srcRoiOrigin + first;
-  horizontal(firstRow - step, dstWidth, colOffsets, xWeights, r1);
-  horizontal(firstRow, dstWidth, colOffsets, xWeights, r2);
-  horizontal(firstRow + step, dstWidth, colOffsets, xWeights, r3);
-  ResizeOffset lastOffset = first - 1;
-  for (int32_t i = 0; i < dstHeight; ++i) {
-    const ResizeOffset v = rowOffsets[i];
-    if (v > lastOffset) {
-      // Whole source rows the window advances (the first row counts as 0).
-      // Dividing the difference avoids forming multiples of a large step.
-      const ResizeOffset advance = (v - lastOffset) / step;
-      const uint8_t* row = srcRoiOrigin + v;
-      float* freed = r0;
-      r0 = r1;
-      r1 = r2;
-      r2 = r3;
-      r3 = freed;
-      horizontal(row + step + step, dstWidth, colOffsets, xWeights, r3);
-      if (advance >= 2) {
-        freed = r0;
-        r0 = r1;
-        r1 = r2;
-        r2 = freed;
-        horizontal(row + step, dstWidth, colOffsets, xWeights, r2);
-        if (advance >= 3) {
-          freed = r0;
-          r0 = r1;
-          r1 = freed;
-          horizontal(row, dstWidth, colOffsets, xWeights, r1);
-          if (advance >= 4) {
-            horizontal(row - step, dstWidth, colOffsets, xWeights, r0);
-          }
-        }
-      }
-      lastOffset = v;
-    }
-    vertical(dst + static_cast<intptr_t>(i) * dstStep, 3 * dstWidth, yWeights[i], r0, r1, r2, r3);
-  }
-}
-
-// The same rows with the destination rows grouped: `verticalRun(first, count,
-// r0, r1, r2, r3)` forms the `count` consecutive destination rows from
-// `first` on, which all take the same four buffered rows (an enlargement
-// gives several destination rows per window). The row buffers are filled
-// exactly as above.
+// The destination rows in runs: `verticalRun(first, count, r0, r1, r2, r3)`
+// forms the `count` consecutive destination rows from `first` on, which all
+// take the same four buffered rows (an enlargement gives several destination
+// rows per window).
 template <class VerticalRun>
 static inline void DriveCubicRowRuns(CubicHorizontalPassFn horizontal,
                                      const VerticalRun& verticalRun, const uint8_t* srcRoiOrigin,
@@ -128,6 +75,27 @@ static inline void DriveCubicRowRuns(CubicHorizontalPassFn horizontal,
     verticalRun(i, end - i, r0, r1, r2, r3);
     i = end;
   }
+}
+
+// One destination row at a time: `vertical` blends the four buffered rows
+// into each.
+static inline void DriveCubicRows(CubicHorizontalPassFn horizontal, CubicVerticalPassFn vertical,
+                                  const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,
+                                  int32_t dstStep, int32_t dstWidth, int32_t dstHeight,
+                                  const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,
+                                  const float* yWeights, const float* xWeights, float* bufA,
+                                  float* bufB, float* bufC, float* bufD) {
+  DriveCubicRowRuns(
+      horizontal,
+      [=](int32_t first, int32_t count, const float* r0, const float* r1, const float* r2,
+          const float* r3) {
+        for (int32_t i = first; i < first + count; ++i) {
+          vertical(dst + static_cast<intptr_t>(i) * dstStep, 3 * dstWidth, yWeights[i], r0, r1, r2,
+                   r3);
+        }
+      },
+      srcRoiOrigin, srcStep, dstWidth, dstHeight, rowOffsets, colOffsets, xWeights, bufA, bufB,
+      bufC, bufD);
 }
 
 }  // namespace tzm

@@ -12,38 +12,11 @@
 namespace tzm {
 
 // `horizontal(srcRow, out)` filters one source row into a row buffer;
-// `vertical(dstRow, weight, upper, lower)` blends two buffered rows into one
-// destination row. Both are called directly (and usually inlined), so a class
-// can hand in passes that carry per-call values computed once.
-template <class Horizontal, class Vertical>
-static inline void DriveLinearRows(const Horizontal& horizontal, const Vertical& vertical,
-                                   const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,
-                                   int32_t dstStep, int32_t dstHeight,
-                                   const ResizeOffset* rowOffsets, const uint16_t* yWeights,
-                                   uint16_t* bufA, uint16_t* bufB) {
-  uint16_t* lower = bufB;
-  uint16_t* upper = bufA;
-  horizontal(srcRoiOrigin, lower);
-  ResizeOffset lastOffset = rowOffsets[0] - 1;
-  for (int32_t i = 0; i < dstHeight; ++i) {
-    const ResizeOffset v = rowOffsets[i];
-    if (v > lastOffset) {
-      uint16_t* held = upper;
-      upper = lower;
-      lower = held;
-      horizontal(srcRoiOrigin + v + srcStep, lower);
-      if (v > lastOffset + srcStep) horizontal(srcRoiOrigin + v, upper);
-      lastOffset = v;
-    }
-    vertical(dst + static_cast<intptr_t>(i) * dstStep, yWeights[i], upper, lower);
-  }
-}
-
-// The same rows with the destination rows grouped: `verticalRun(first,
-// count, upper, lower)` blends the `count` consecutive destination rows from
-// `first` on, which all take the same two buffered rows (an enlargement gives
-// several destination rows per source row pair). The row buffers are filled
-// exactly as above.
+// `verticalRun(first, count, upper, lower)` blends the `count` consecutive
+// destination rows from `first` on, which all take the same two buffered rows
+// (an enlargement gives several destination rows per source row pair). Both
+// are called directly (and usually inlined), so a class can hand in passes
+// that carry per-call values computed once.
 template <class Horizontal, class VerticalRun>
 static inline void DriveLinearRowRuns(const Horizontal& horizontal, const VerticalRun& verticalRun,
                                       const uint8_t* srcRoiOrigin, int32_t srcStep,
@@ -69,6 +42,24 @@ static inline void DriveLinearRowRuns(const Horizontal& horizontal, const Vertic
     verticalRun(i, end - i, upper, lower);
     i = end;
   }
+}
+
+// One destination row at a time: `vertical(dstRow, weight, upper, lower)`
+// blends the two buffered rows into each.
+template <class Horizontal, class Vertical>
+static inline void DriveLinearRows(const Horizontal& horizontal, const Vertical& vertical,
+                                   const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,
+                                   int32_t dstStep, int32_t dstHeight,
+                                   const ResizeOffset* rowOffsets, const uint16_t* yWeights,
+                                   uint16_t* bufA, uint16_t* bufB) {
+  DriveLinearRowRuns(
+      horizontal,
+      [&](int32_t first, int32_t count, const uint16_t* upper, const uint16_t* lower) {
+        for (int32_t i = first; i < first + count; ++i) {
+          vertical(dst + static_cast<intptr_t>(i) * dstStep, yWeights[i], upper, lower);
+        }
+      },
+      srcRoiOrigin, srcStep, dstHeight, rowOffsets, bufA, bufB);
 }
 
 // The truncating vertical blend of the vector classes, one sample at a time:
