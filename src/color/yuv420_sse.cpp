@@ -19,19 +19,9 @@ constexpr int16_t kVG = -4760;  // V into G, -0.58105469
 constexpr int16_t kUG = -3228;  // U into G, -0.39404297
 constexpr int16_t kUB = 16646;  // U into B, 2.03198242
 
-// Lane-ordered coefficient vectors of a run of four pixels, twelve output
-// bytes in three groups of four lanes: R G B R | G B R G | B R G B.
-// A channel without a U (or V) term has 0 there.
-alignas(8) const int16_t kCoefU[3][4] = {
-    {0, kUG, kUB, 0},    // R G B R
-    {kUG, kUB, 0, kUG},  // G B R G
-    {kUB, 0, kUG, kUB},  // B R G B
-};
-alignas(8) const int16_t kCoefV[3][4] = {
-    {kVR, kVG, 0, kVR},  // R G B R
-    {kVG, 0, kVR, kVG},  // G B R G
-    {0, kVR, kVG, 0},    // B R G B
-};
+// In lane order for a run of four pixels, twelve output bytes in three groups
+// of four lanes: R G B R | G B R G | B R G B.
+alignas(8) constexpr Yuv420LaneCoefficients kCoef = Yuv420LayOutCoefficients(kVR, kVG, kUG, kUB);
 
 // Prefetch distance ahead of the current input position, in bytes.
 constexpr uintptr_t kPrefetchAhead = 32;
@@ -143,7 +133,7 @@ void Yuv420ToRgbRowPair(const uint8_t* yRow0, const uint8_t* yRow1, const uint8_
     FourPairs(yRow0 + 2 * i, yRow1 + 2 * i, uRow + i, vRow + i, dstRow0 + 6 * i, dstRow1 + 6 * i);
   }
   if (i == pairs) return;
-  const Yuv420Coefficients64 k = Yuv420LoadCoefficients64(kCoefU, kCoefV);
+  const Yuv420Coefficients64 k = Yuv420LoadCoefficients64(kCoef);
   for (; i < pairs; ++i) {
     Yuv420PairStep64(yRow0 + 2 * i, yRow1 + 2 * i, uRow[i], vRow[i], dstRow0 + 6 * i,
                      dstRow1 + 6 * i, k);

@@ -27,16 +27,7 @@ constexpr int16_t kUB = 16645;  // U into B, 2.03186035
 
 // The same coefficients in four-lane groups (R G B R | G B R G | B R G B) for
 // the single-pair steps.
-alignas(8) const int16_t kCoefU64[3][4] = {
-    {0, kUG, kUB, 0},    // R G B R
-    {kUG, kUB, 0, kUG},  // G B R G
-    {kUB, 0, kUG, kUB},  // B R G B
-};
-alignas(8) const int16_t kCoefV64[3][4] = {
-    {kVR, kVG, 0, kVR},  // R G B R
-    {kVG, 0, kVR, kVG},  // G B R G
-    {0, kVR, kVG, 0},    // B R G B
-};
+alignas(8) constexpr Yuv420LaneCoefficients kCoef64 = Yuv420LayOutCoefficients(kVR, kVG, kUG, kUB);
 
 // Per-channel coefficient vectors, broadcast.
 struct Coefficients128 {
@@ -184,7 +175,7 @@ void Yuv420ToRgbRowPair(const uint8_t* yRow0, const uint8_t* yRow1, const uint8_
   }
   // Fewer than eight pairs: one pair per step in 64-bit vectors, with the
   // same arithmetic.
-  const Yuv420Coefficients64 k = Yuv420LoadCoefficients64(kCoefU64, kCoefV64);
+  const Yuv420Coefficients64 k = Yuv420LoadCoefficients64(kCoef64);
   for (intptr_t i = 0; i < pairs; ++i) {
     Yuv420PairStep64(yRow0 + 2 * i, yRow1 + 2 * i, uRow[i], vRow[i], dstRow0 + 6 * i,
                      dstRow1 + 6 * i, k);

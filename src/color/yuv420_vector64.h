@@ -28,13 +28,33 @@ struct Yuv420Coefficients64 {
   __m64 kV[3];
 };
 
-// Loads the vectors from a class's lane-ordered tables, lane 0 first.
-static inline Yuv420Coefficients64 Yuv420LoadCoefficients64(const int16_t (&kU)[3][4],
-                                                            const int16_t (&kV)[3][4]) {
+// A class's four coefficients (k / 8192 per unit of U - 128 or V - 128) laid
+// out in lane order, lane 0 first; a channel without a U (or V) term has 0.
+struct Yuv420LaneCoefficients {
+  int16_t u[3][4];
+  int16_t v[3][4];
+};
+
+constexpr Yuv420LaneCoefficients Yuv420LayOutCoefficients(int16_t vr, int16_t vg, int16_t ug,
+                                                          int16_t ub) {
+  return {{
+              {0, ug, ub, 0},   // R G B R
+              {ug, ub, 0, ug},  // G B R G
+              {ub, 0, ug, ub},  // B R G B
+          },
+          {
+              {vr, vg, 0, vr},  // R G B R
+              {vg, 0, vr, vg},  // G B R G
+              {0, vr, vg, 0},   // B R G B
+          }};
+}
+
+// Loads the vectors from a class's lane-ordered coefficients.
+static inline Yuv420Coefficients64 Yuv420LoadCoefficients64(const Yuv420LaneCoefficients& c) {
   Yuv420Coefficients64 k;
   for (int g = 0; g < 3; ++g) {
-    memcpy(&k.kU[g], kU[g], 8);
-    memcpy(&k.kV[g], kV[g], 8);
+    memcpy(&k.kU[g], c.u[g], 8);
+    memcpy(&k.kV[g], c.v[g], 8);
   }
   return k;
 }
