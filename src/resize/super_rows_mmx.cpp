@@ -10,18 +10,7 @@ namespace tzm {
 namespace mmx {
 namespace {
 
-struct SuperOps : SuperScalarOps {
-  static void AddRowsU32(uint32_t* acc, const uint8_t* row, intptr_t step, int32_t count,
-                         int32_t samples) {
-    SuperAddRowsU32Mmx(acc, row, step, count, samples);
-  }
-  static bool WholeCall(const SuperCall& c, int32_t superMode, uint8_t* dst, int32_t dstStep,
-                        int32_t dstWidth, int32_t dstHeight) {
-    if (!SuperIsInsideHalving(c, superMode, dstWidth, dstHeight)) return false;
-    SuperHalveMmx(c.origin, c.srcStep, dst, dstStep, dstWidth, dstHeight);
-    return true;
-  }
-};
+using SuperOps = SuperMmxIntegerOps<SuperScalarOps>;
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <string.h>
 
 #include "resize/resize.h"
+#include "resize/super_rows_driver.h"
 
 namespace tzm {
 
@@ -100,6 +101,23 @@ static TZM_MMX_OUT_OF_LINE void SuperHalveMmx(const uint8_t* origin, intptr_t sr
   }
   _mm_empty();
 }
+
+// The mode-0 operations of the MMX and SSE classes' SuperOps, over the
+// operations of their floating-point arithmetic: row sums with MMX
+// additions, and halvings in both directions formed directly.
+template <class FloatOps>
+struct SuperMmxIntegerOps : FloatOps {
+  static void AddRowsU32(uint32_t* acc, const uint8_t* row, intptr_t step, int32_t count,
+                         int32_t samples) {
+    SuperAddRowsU32Mmx(acc, row, step, count, samples);
+  }
+  static bool WholeCall(const SuperCall& c, int32_t superMode, uint8_t* dst, int32_t dstStep,
+                        int32_t dstWidth, int32_t dstHeight) {
+    if (!SuperIsInsideHalving(c, superMode, dstWidth, dstHeight)) return false;
+    SuperHalveMmx(c.origin, c.srcStep, dst, dstStep, dstWidth, dstHeight);
+    return true;
+  }
+};
 
 }  // namespace tzm
 

@@ -68,11 +68,9 @@ TZM_MMX_OUT_OF_LINE void AddRowScaledFloat(float* acc, const uint8_t* row, float
   _mm_empty();  // the conversions used MMX registers
 }
 
-struct SuperOps : SuperSingleOps<AddRowsFloat, AddRowScaledFloat, SuperAddRowWeightedF32Scalar> {
-  static void AddRowsU32(uint32_t* acc, const uint8_t* row, intptr_t step, int32_t count,
-                         int32_t samples) {
-    SuperAddRowsU32Mmx(acc, row, step, count, samples);
-  }
+struct SuperOps
+    : SuperMmxIntegerOps<
+          SuperSingleOps<AddRowsFloat, AddRowScaledFloat, SuperAddRowWeightedF32Scalar>> {
   // a := float(column x weight + a), product and sum in double, per channel.
   static void SumAddColumnWeighted(PixelSum& sum, const float* column, double weight) {
     const float a0 = _mm_cvtss_f32(sum.a);
@@ -94,12 +92,6 @@ struct SuperOps : SuperSingleOps<AddRowsFloat, AddRowScaledFloat, SuperAddRowWei
   }
   static void HorizontalFractional(const SuperCall& c, const float* acc, uint8_t* dstRow,
                                    int32_t dstWidth, const SuperColumnStep* steps);
-  static bool WholeCall(const SuperCall& c, int32_t superMode, uint8_t* dst, int32_t dstStep,
-                        int32_t dstWidth, int32_t dstHeight) {
-    if (!SuperIsInsideHalving(c, superMode, dstWidth, dstHeight)) return false;
-    SuperHalveMmx(c.origin, c.srcStep, dst, dstStep, dstWidth, dstHeight);
-    return true;
-  }
 };
 
 // Modes 2 and 3 with the column schedule: pixels whose columns lie inside
