@@ -61,24 +61,73 @@ static inline void CubicHorizontalDouble(const uint8_t* srcRow, int32_t dstWidth
   }
 }
 
+// The first row and the three differences of one vertical sample, formed
+// once however many destination rows use them.
+struct CubicVerticalTaps {
+  double r0, d1, d2, d3;
+};
+
+static inline CubicVerticalTaps CubicVerticalTapsOf(const float* row0, const float* row1,
+                                                    const float* row2, const float* row3,
+                                                    intptr_t i) {
+  const double r0 = row0[i];
+  const double r1 = row1[i];
+  const double r2 = row2[i];
+  const double r3 = row3[i];
+  CubicVerticalTaps taps;
+  taps.r0 = r0;
+  taps.d1 = r1 - r0;
+  taps.d2 = (r2 - r1) - taps.d1;
+  taps.d3 = (((r3 - r2) - r2) + r1) - taps.d2;
+  return taps;
+}
+
+static inline uint8_t CubicVerticalByte(const CubicCoefficients& k, double r0, double d1, double d2,
+                                        double d3) {
+  // 1e-7 lifts results a hair below a whole number; the byte is truncated.
+  // |s| < 2^17 (see the bounds above), so TruncToInt32Small applies; for a
+  // negative s it may give trunc(s) - 1, which clamps to 0 as trunc(s) does.
+  const double s = (((r0 + k.c1 * d1) + k.c2 * d2) + k.c3 * d3) + 1e-7;
+  const int32_t v = TruncToInt32Small(s);
+  return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
 static inline void CubicVerticalDouble(uint8_t* dstRow, int32_t sampleCount, float t,
                                        const float* row0, const float* row1, const float* row2,
                                        const float* row3) {
   const CubicCoefficients k = CubicCoefficientsOf(t);
   for (int32_t i = 0; i < sampleCount; ++i) {
-    const double r0 = row0[i];
-    const double r1 = row1[i];
-    const double r2 = row2[i];
-    const double r3 = row3[i];
-    const double d1 = r1 - r0;
-    const double d2 = (r2 - r1) - d1;
-    const double d3 = (((r3 - r2) - r2) + r1) - d2;
-    // 1e-7 lifts results a hair below a whole number; the byte is truncated.
-    // |s| < 2^17 (see the bounds above), so TruncToInt32Small applies; for a
-    // negative s it may give trunc(s) - 1, which clamps to 0 as trunc(s) does.
-    const double s = (((r0 + k.c1 * d1) + k.c2 * d2) + k.c3 * d3) + 1e-7;
-    const int32_t v = TruncToInt32Small(s);
-    dstRow[i] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+    const CubicVerticalTaps taps = CubicVerticalTapsOf(row0, row1, row2, row3, i);
+    dstRow[i] = CubicVerticalByte(k, taps.r0, taps.d1, taps.d2, taps.d3);
+  }
+}
+
+// `count` destination rows, `dstStep` apart, from the same four buffered
+// rows: the taps of each block of samples are formed once and kept as
+// doubles (a stored double is the value formed, each being a normal double
+// or zero, see above), then every row combines them with its own
+// coefficients. Each byte is the one CubicVerticalDouble gives. The rows
+// must not overlap.
+static inline void CubicVerticalRunDouble(uint8_t* dst, intptr_t dstStep, const float* ts,
+                                          int32_t count, int32_t sampleCount, const float* row0,
+                                          const float* row1, const float* row2,
+                                          const float* row3) {
+  constexpr int32_t kBlock = 256;
+  double r0[kBlock], d1[kBlock], d2[kBlock], d3[kBlock];
+  for (int32_t base = 0; base < sampleCount; base += kBlock) {
+    const int32_t n = sampleCount - base < kBlock ? sampleCount - base : kBlock;
+    for (int32_t i = 0; i < n; ++i) {
+      const CubicVerticalTaps taps = CubicVerticalTapsOf(row0, row1, row2, row3, base + i);
+      r0[i] = taps.r0;
+      d1[i] = taps.d1;
+      d2[i] = taps.d2;
+      d3[i] = taps.d3;
+    }
+    for (int32_t r = 0; r < count; ++r) {
+      const CubicCoefficients k = CubicCoefficientsOf(ts[r]);
+      uint8_t* out = dst + r * dstStep + base;
+      for (int32_t i = 0; i < n; ++i) out[i] = CubicVerticalByte(k, r0[i], d1[i], d2[i], d3[i]);
+    }
   }
 }
 
