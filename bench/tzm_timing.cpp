@@ -9,11 +9,12 @@
 // (chosen once per class and row so that a sample lasts about two
 // milliseconds), and a row reports the median sample divided by its calls.
 //
-//   tzm_timing [--samples N] [--filter TEXT] [--class NAME] [--tsv]
+//   tzm_timing [--samples N] [--filter TEXT] [--class NAME] [--tsv] [--list]
 //
 // The table gives microseconds per call; --tsv prints one line per
 // measurement instead: operation, size, implementation, microseconds.
-// --class measures that one class only (and no copy), for profiling.
+// --class measures that one class only (and no copy), for profiling;
+// --list prints the rows' names (operation/size) and measures nothing.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -210,6 +211,7 @@ int Main(int argc, char** argv) {
   std::string filter;
   std::string only;
   bool tsv = false;
+  bool list = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--samples" && i + 1 < argc) {
@@ -218,15 +220,21 @@ int Main(int argc, char** argv) {
       filter = argv[++i];
     } else if (arg == "--class" && i + 1 < argc) {
       only = argv[++i];
+    } else if (arg == "--list") {
+      list = true;
     } else if (arg == "--tsv") {
       tsv = true;
     } else {
-      fprintf(stderr, "usage: tzm_timing [--samples N] [--filter TEXT] [--class NAME] [--tsv]\n");
+      fprintf(stderr, "usage: tzm_timing [--samples N] [--filter TEXT] [--class NAME] [--tsv] [--list]\n");
       return 2;
     }
   }
   if (samples < 1) samples = 1;
 
+  if (list) {
+    for (const Row& row : MakeRows()) printf("%s/%s\n", row.operation.c_str(), row.size.c_str());
+    return 0;
+  }
   if (!tsv) {
     printf("median of %d interleaved samples, microseconds per call (%d-bit build)\n\n", samples,
            static_cast<int>(8 * sizeof(void*)));
