@@ -12,13 +12,17 @@
 namespace tzm {
 
 // `horizontal(srcRow, out)` filters one source row into a row buffer;
-// `verticalRun(first, count, upper, lower)` blends the `count` consecutive
-// destination rows from `first` on, which all take the same two buffered rows
-// (an enlargement gives several destination rows per source row pair). Both
-// are called directly (and usually inlined), so a class can hand in passes
-// that carry per-call values computed once.
-template <class Horizontal, class VerticalRun>
-static inline void DriveLinearRowRuns(const Horizontal& horizontal, const VerticalRun& verticalRun,
+// `horizontalTwo(rowA, outA, rowB, outB)` filters both rows of a pair that is
+// needed anew (a reduction) into their buffers, the same samples as two
+// calls of `horizontal`; `verticalRun(first, count, upper, lower)` blends the
+// `count` consecutive destination rows from `first` on, which all take the
+// same two buffered rows (an enlargement gives several destination rows per
+// source row pair). All are called directly (and usually inlined), so a
+// class can hand in passes that carry per-call values computed once.
+template <class Horizontal, class HorizontalTwo, class VerticalRun>
+static inline void DriveLinearRowRuns(const Horizontal& horizontal,
+                                      const HorizontalTwo& horizontalTwo,
+                                      const VerticalRun& verticalRun,
                                       const uint8_t* srcRoiOrigin, int32_t srcStep,
                                       int32_t dstHeight, const ResizeOffset* rowOffsets,
                                       uint16_t* bufA, uint16_t* bufB) {
@@ -33,8 +37,11 @@ static inline void DriveLinearRowRuns(const Horizontal& horizontal, const Vertic
       uint16_t* held = upper;
       upper = lower;
       lower = held;
-      horizontal(srcRoiOrigin + v + srcStep, lower);
-      if (v > lastOffset + srcStep) horizontal(srcRoiOrigin + v, upper);
+      if (v > lastOffset + srcStep) {
+        horizontalTwo(srcRoiOrigin + v, upper, srcRoiOrigin + v + srcStep, lower);
+      } else {
+        horizontal(srcRoiOrigin + v + srcStep, lower);
+      }
       lastOffset = v;
     }
     int32_t end = i + 1;
@@ -54,6 +61,10 @@ static inline void DriveLinearRows(const Horizontal& horizontal, const Vertical&
                                    uint16_t* bufA, uint16_t* bufB) {
   DriveLinearRowRuns(
       horizontal,
+      [&](const uint8_t* rowA, uint16_t* outA, const uint8_t* rowB, uint16_t* outB) {
+        horizontal(rowB, outB);
+        horizontal(rowA, outA);
+      },
       [&](int32_t first, int32_t count, const uint16_t* upper, const uint16_t* lower) {
         for (int32_t i = first; i < first + count; ++i) {
           vertical(dst + static_cast<intptr_t>(i) * dstStep, yWeights[i], upper, lower);

@@ -47,35 +47,28 @@ inline __m128i FilterPixel(__m128i pairs, __m128i weights) {
   return _mm_srai_epi32(_mm_madd_epi16(pairs, weights), 8);
 }
 
-// Pixels 0 .. wide - 1 must have their pair at an offset below the greatest
-// one (their seven-byte reads stay inside the row) and lie before the last
-// pixel: each of them is stored as four samples, the fourth of which the
-// next pixel overwrites.
-void HorizontalPass(const uint8_t* srcRow, int32_t dstWidth, int32_t wide,
+// The four pixels x..x+3 of one row from their weight pairs w (one per
+// 32-bit lane, broadcast by the caller) into out.
+inline void FilterFour(const uint8_t* srcRow, const ResizeOffset* colOffsets, int32_t x,
+                       __m128i w0, __m128i w1, __m128i w2, __m128i w3, uint16_t* out) {
+  const __m128i s0 = FilterPixel(WideChannelPairs(srcRow + colOffsets[x]), w0);
+  const __m128i s1 = FilterPixel(WideChannelPairs(srcRow + colOffsets[x + 1]), w1);
+  const __m128i s2 = FilterPixel(WideChannelPairs(srcRow + colOffsets[x + 2]), w2);
+  const __m128i s3 = FilterPixel(WideChannelPairs(srcRow + colOffsets[x + 3]), w3);
+  // Samples of two pixels per register, four lanes each (the fourth
+  // unused); the overlapping stores go in pixel order.
+  const __m128i s01 = _mm_packs_epi32(s0, s1);
+  const __m128i s23 = _mm_packs_epi32(s2, s3);
+  uint16_t* o = out + 3 * static_cast<intptr_t>(x);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(o), s01);
+  _mm_storeh_pi(reinterpret_cast<__m64*>(o + 3), _mm_castsi128_ps(s01));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 6), s23);
+  _mm_storeh_pi(reinterpret_cast<__m64*>(o + 9), _mm_castsi128_ps(s23));
+}
+
+// Pixels x.. of one row after the four-pixel steps.
+void HorizontalTail(const uint8_t* srcRow, int32_t x, int32_t dstWidth, int32_t wide,
                     const ResizeOffset* colOffsets, const uint16_t* xWeights, uint16_t* out) {
-  int32_t x = 0;
-  for (; x + 4 <= wide; x += 4) {
-    // The weight pairs (w0, w1) of the four columns, one per 32-bit lane.
-    const __m128i w =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(xWeights + 2 * static_cast<intptr_t>(x)));
-    const __m128i s0 = FilterPixel(WideChannelPairs(srcRow + colOffsets[x]),
-                                   _mm_shuffle_epi32(w, _MM_SHUFFLE(0, 0, 0, 0)));
-    const __m128i s1 = FilterPixel(WideChannelPairs(srcRow + colOffsets[x + 1]),
-                                   _mm_shuffle_epi32(w, _MM_SHUFFLE(1, 1, 1, 1)));
-    const __m128i s2 = FilterPixel(WideChannelPairs(srcRow + colOffsets[x + 2]),
-                                   _mm_shuffle_epi32(w, _MM_SHUFFLE(2, 2, 2, 2)));
-    const __m128i s3 = FilterPixel(WideChannelPairs(srcRow + colOffsets[x + 3]),
-                                   _mm_shuffle_epi32(w, _MM_SHUFFLE(3, 3, 3, 3)));
-    // Samples of two pixels per register, four lanes each (the fourth
-    // unused); the overlapping stores go in pixel order.
-    const __m128i s01 = _mm_packs_epi32(s0, s1);
-    const __m128i s23 = _mm_packs_epi32(s2, s3);
-    uint16_t* o = out + 3 * static_cast<intptr_t>(x);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), s01);
-    _mm_storeh_pi(reinterpret_cast<__m64*>(o + 3), _mm_castsi128_ps(s01));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 6), s23);
-    _mm_storeh_pi(reinterpret_cast<__m64*>(o + 9), _mm_castsi128_ps(s23));
-  }
   for (; x < wide; ++x) {
     int32_t weightPair;
     memcpy(&weightPair, xWeights + 2 * static_cast<intptr_t>(x), 4);
@@ -98,6 +91,46 @@ void HorizontalPass(const uint8_t* srcRow, int32_t dstWidth, int32_t wide,
     memcpy(o, &c01, 4);
     memcpy(o + 2, &c2, 2);
   }
+}
+
+// Pixels 0 .. wide - 1 must have their pair at an offset below the greatest
+// one (their seven-byte reads stay inside the row) and lie before the last
+// pixel: each of them is stored as four samples, the fourth of which the
+// next pixel overwrites.
+void HorizontalPass(const uint8_t* srcRow, int32_t dstWidth, int32_t wide,
+                    const ResizeOffset* colOffsets, const uint16_t* xWeights, uint16_t* out) {
+  int32_t x = 0;
+  for (; x + 4 <= wide; x += 4) {
+    // The weight pairs (w0, w1) of the four columns, one per 32-bit lane.
+    const __m128i w =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(xWeights + 2 * static_cast<intptr_t>(x)));
+    FilterFour(srcRow, colOffsets, x, _mm_shuffle_epi32(w, _MM_SHUFFLE(0, 0, 0, 0)),
+               _mm_shuffle_epi32(w, _MM_SHUFFLE(1, 1, 1, 1)),
+               _mm_shuffle_epi32(w, _MM_SHUFFLE(2, 2, 2, 2)),
+               _mm_shuffle_epi32(w, _MM_SHUFFLE(3, 3, 3, 3)), out);
+  }
+  HorizontalTail(srcRow, x, dstWidth, wide, colOffsets, xWeights, out);
+}
+
+// Two rows at once (a reduction needs both rows of a pair anew for most
+// destination rows): the column offsets and the broadcast weights of each
+// four pixels serve both. Each row gets the samples HorizontalPass gives it.
+void HorizontalPassTwo(const uint8_t* rowA, uint16_t* outA, const uint8_t* rowB, uint16_t* outB,
+                       int32_t dstWidth, int32_t wide, const ResizeOffset* colOffsets,
+                       const uint16_t* xWeights) {
+  int32_t x = 0;
+  for (; x + 4 <= wide; x += 4) {
+    const __m128i w =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(xWeights + 2 * static_cast<intptr_t>(x)));
+    const __m128i w0 = _mm_shuffle_epi32(w, _MM_SHUFFLE(0, 0, 0, 0));
+    const __m128i w1 = _mm_shuffle_epi32(w, _MM_SHUFFLE(1, 1, 1, 1));
+    const __m128i w2 = _mm_shuffle_epi32(w, _MM_SHUFFLE(2, 2, 2, 2));
+    const __m128i w3 = _mm_shuffle_epi32(w, _MM_SHUFFLE(3, 3, 3, 3));
+    FilterFour(rowA, colOffsets, x, w0, w1, w2, w3, outA);
+    FilterFour(rowB, colOffsets, x, w0, w1, w2, w3, outB);
+  }
+  HorizontalTail(rowA, x, dstWidth, wide, colOffsets, xWeights, outA);
+  HorizontalTail(rowB, x, dstWidth, wide, colOffsets, xWeights, outB);
 }
 
 }  // namespace
@@ -245,6 +278,9 @@ void ResizeLinearRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep
   }
   DriveLinearRowRuns(
       horizontal,
+      [=](const uint8_t* rowA, uint16_t* outA, const uint8_t* rowB, uint16_t* outB) {
+        HorizontalPassTwo(rowA, outA, rowB, outB, dstWidth, wide, colOffsets, xWeights);
+      },
       [=](int32_t first, int32_t count, const uint16_t* upper, const uint16_t* lower) {
         uint8_t* rows[4];
         int32_t weights[4];
