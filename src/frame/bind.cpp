@@ -1,4 +1,5 @@
-// Load-time binding: waterfall walk over the dispatch table.
+// Load-time binding: binding one class's column of the dispatch table, and
+// the waterfall walk over it (attach.cpp runs it for the real processor).
 #include "frame/dispatch.h"
 
 namespace tzm {

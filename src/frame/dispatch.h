@@ -1,4 +1,7 @@
-// Processor classification and the binding of implementations to the exports.
+// Processor classification and the binding of implementations to the exports:
+// the dispatch table (dispatch_table.cpp), the classification (classify.cpp),
+// the waterfall and binding (bind.cpp, attach.cpp). What tests and tools ask
+// of it is in inspect.h.
 #ifndef TZM_FRAME_DISPATCH_H
 #define TZM_FRAME_DISPATCH_H
 

@@ -1,7 +1,7 @@
 // ELF platform layer: how a refused load is shown, caption and text on
-// standard error. The load notification is the constructor beside the exports
-// (exports.cpp), which ends the process after a refused load, since an ELF
-// object cannot decline to be loaded.
+// standard error. The load notification itself is not here: it is the
+// constructor beside the exports (exports.cpp), which ends the process after
+// a refused load, since an ELF object cannot decline to be loaded.
 #if !defined(_WIN32)
 
 #include <sched.h>

@@ -1,6 +1,8 @@
 // The double-precision cubic passes of the generic class (which the MMX class
-// runs too, see resize_classes.cpp). The Lagrange cubic through taps -1, 0, 1, 2 in forward-
-// difference form, every operation in double in the order written.
+// runs too, see resize_classes.cpp): the Lagrange cubic through taps -1, 0,
+// 1, 2 in forward-difference form, every operation in double in the order
+// written. cubic_rows_single.h has the single-precision form of the SSE and
+// SSE2 classes.
 //
 // The 32-bit build keeps these doubles in x87 registers (no -ffloat-store),
 // which rounds every operation as in double as long as each result is zero

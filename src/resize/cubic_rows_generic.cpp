@@ -1,4 +1,5 @@
-// Cubic rows, generic class: double-precision passes, truncated result.
+// Cubic rows, generic class (run by the MMX class too): the double-precision
+// passes of cubic_double.h, truncated result.
 #include "resize/cubic_double.h"
 #include "resize/cubic_rows_driver.h"
 

@@ -1,5 +1,5 @@
 // Linear rows, generic class: Q14 weights, rounding to nearest (halves up) in
-// both passes.
+// both passes. The vector classes truncate instead (linear_rows_mmx.cpp).
 #include "resize/linear_rows_driver.h"
 
 namespace tzm {

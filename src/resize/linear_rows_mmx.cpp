@@ -1,5 +1,6 @@
-// Linear resize rows, MMX class (also used by the SSE class): truncating
-// Q14 passes with 16-bit pair multiply-adds.
+// Linear resize rows, MMX class (also run by the SSE class, see
+// resize_classes.cpp): truncating Q14 passes with 16-bit pair multiply-adds;
+// linear_rows_sse2.cpp is the same arithmetic in 128-bit registers.
 //
 // All operands are below 2^15 (weights at most 16384, intermediate samples at
 // most 255 x 64), so the signed multiply-add equals the unsigned arithmetic.

@@ -1,5 +1,8 @@
-// The resize: shared entry, ResizeCore, super-sampling, the row functions of
-// each processor class and the per-call scratch allocator.
+// The resize family: the shared entry (resize_entry.cpp), ResizeCore
+// (resize_core.cpp, resize_tables.cpp), super-sampling (resize_super.cpp),
+// validation and cropping (resize_geometry.cpp), the per-call scratch
+// allocator (scratch.cpp), and the row kernels each class's files define.
+// Which class runs which kernels is the table of resize_classes.cpp.
 #ifndef TZM_RESIZE_RESIZE_H
 #define TZM_RESIZE_RESIZE_H
 
