@@ -514,6 +514,21 @@ struct SuperScalarOps {
 };
 }  // namespace
 
+// Pixels m..dstWidth-1 of a halving in both directions, one at a time: the
+// rounded mean (s + 2) >> 2 of each channel's four samples, from the source
+// rows r0 and r1. The classes' vector halvings end with it.
+static inline void SuperHalvePixelsScalar(const uint8_t* r0, const uint8_t* r1, uint8_t* out,
+                                          int32_t m, int32_t dstWidth) {
+  for (; m < dstWidth; ++m) {
+    const uint8_t* p0 = r0 + 6 * static_cast<intptr_t>(m);
+    const uint8_t* p1 = r1 + 6 * static_cast<intptr_t>(m);
+    for (int32_t ch = 0; ch < 3; ++ch) {
+      const uint32_t sum = static_cast<uint32_t>(p0[ch]) + p0[ch + 3] + p1[ch] + p1[ch + 3];
+      out[3 * m + ch] = static_cast<uint8_t>((sum + 2) >> 2);
+    }
+  }
+}
+
 // Whether a call is a halving in both directions that a class may form
 // directly from pairs of source rows: mode 0 with two whole columns and rows,
 // the area exactly 1/4 (so the output is (s + 2) >> 2 of the exact sum s),

@@ -90,14 +90,7 @@ static TZM_MMX_OUT_OF_LINE void SuperHalveMmx(const uint8_t* origin, intptr_t sr
       o[4] = static_cast<uint8_t>(high);
       o[5] = static_cast<uint8_t>(high >> 8);
     }
-    for (; m < dstWidth; ++m) {
-      const uint8_t* p0 = r0 + 6 * static_cast<intptr_t>(m);
-      const uint8_t* p1 = r1 + 6 * static_cast<intptr_t>(m);
-      for (int32_t ch = 0; ch < 3; ++ch) {
-        const uint32_t sum = static_cast<uint32_t>(p0[ch]) + p0[ch + 3] + p1[ch] + p1[ch + 3];
-        out[3 * m + ch] = static_cast<uint8_t>((sum + 2) >> 2);
-      }
-    }
+    SuperHalvePixelsScalar(r0, r1, out, m, dstWidth);
   }
   _mm_empty();
 }

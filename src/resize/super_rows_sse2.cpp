@@ -252,14 +252,7 @@ static bool HalveWholeCall(const SuperCall& c, uint8_t* dst, int32_t dstStep, in
       const int32_t tail = _mm_cvtsi128_si32(_mm_srli_si128(px, 8));
       memcpy(o + 8, &tail, 4);
     }
-    for (; m < dstWidth; ++m) {
-      const uint8_t* p0 = r0 + 6 * static_cast<intptr_t>(m);
-      const uint8_t* p1 = r1 + 6 * static_cast<intptr_t>(m);
-      for (int32_t ch = 0; ch < 3; ++ch) {
-        const uint32_t sum = static_cast<uint32_t>(p0[ch]) + p0[ch + 3] + p1[ch] + p1[ch + 3];
-        out[3 * m + ch] = static_cast<uint8_t>((sum + 2) >> 2);
-      }
-    }
+    SuperHalvePixelsScalar(r0, r1, out, m, dstWidth);
   }
   return true;
 }
