@@ -106,12 +106,7 @@ TEST_P(DctFwdTest, InPlaceEqualsOutOfPlace) {
 // Every class against the scalar model of its own arithmetic, over the whole
 // 16-bit range, extremes and small ranges.
 TEST_P(DctFwdTest, MatchesModelOfItsArithmetic) {
-  std::mt19937 rng(4 + GetParam());
-  const int count = 40000;
-  for (int i = 0; i < count; ++i) {
-    const Block in = dct_test::AnyBlock(rng, i);
-    ASSERT_EQ(Fwd(in), dct_test::FwdModel(GetParam(), in)) << "input\n" << dct_test::Show(in);
-  }
+  dct_test::ExpectMatchesModel(Fns(GetParam()).fwdCore, dct_test::FwdModel, GetParam());
 }
 
 // Against the exact transform: shares of correctly rounded coefficients and

@@ -139,12 +139,7 @@ TEST_P(DctInvTest, InPlaceEqualsOutOfPlace) {
 }
 
 TEST_P(DctInvTest, MatchesModelOfItsArithmetic) {
-  std::mt19937 rng(4 + GetParam());
-  const int count = 40000;
-  for (int i = 0; i < count; ++i) {
-    const Block in = dct_test::AnyBlock(rng, i);
-    ASSERT_EQ(Inv(in), dct_test::InvModel(GetParam(), in)) << "input\n" << dct_test::Show(in);
-  }
+  dct_test::ExpectMatchesModel(Fns(GetParam()).invCore, dct_test::InvModel, GetParam());
 }
 
 // On the rounded exact transforms of random sample blocks in [-256, 255]:

@@ -354,6 +354,17 @@ inline std::string Show(const Block& b) {
   return s;
 }
 
+// `core` against `model` (a class's scalar model of its own arithmetic) over
+// the whole 16-bit range, extremes and small ranges.
+inline void ExpectMatchesModel(CoreFn core, Block (*model)(tzm::CpuClass, const Block&),
+                               tzm::CpuClass cls) {
+  std::mt19937 rng(4 + cls);
+  for (int i = 0; i < 40000; ++i) {
+    const Block in = AnyBlock(rng, i);
+    ASSERT_EQ(Apply(core, in), model(cls, in)) << "input\n" << Show(in);
+  }
+}
+
 // In place equals out of place for `core`; a distinct source stays unchanged
 // and nothing around the destination is written.
 inline void ExpectInPlaceEqualsOutOfPlace(CoreFn core) {
