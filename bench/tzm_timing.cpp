@@ -9,12 +9,14 @@
 // (chosen once per class and row so that a sample lasts about two
 // milliseconds), and a row reports the median sample divided by its calls.
 //
-//   tzm_timing [--samples N] [--filter TEXT] [--class NAME] [--tsv] [--list]
+//   tzm_timing [--samples N] [--filter TEXT] [--class NAME] [--fastest] [--tsv] [--list]
 //
 // The table gives microseconds per call; --tsv prints one line per
 // measurement instead: operation, size, implementation, microseconds.
 // --class measures that one class only (and no copy), for profiling;
-// --list prints the rows' names (operation/size) and measures nothing.
+// --list prints the rows' names (operation/size) and measures nothing;
+// --fastest reports the fastest sample instead of the median (on a machine
+// shared with other work, the sample least disturbed by it).
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -103,7 +105,7 @@ double Median(std::vector<double> v) {
 
 // Measures one row; returns microseconds per call for each contender measured.
 std::vector<std::pair<std::string, double>> MeasureRow(const Row& row, int32_t samples,
-                                                       const std::string& only) {
+                                                       const std::string& only, bool fastest) {
   std::vector<Contender> contenders;
   for (int32_t k = 0; k < kClassCount; ++k) {
     if (!only.empty() && only != ClassName(kClasses[k])) continue;
@@ -139,7 +141,11 @@ std::vector<std::pair<std::string, double>> MeasureRow(const Row& row, int32_t s
   }
   tzm::RestoreLoadTimeBinding();
   std::vector<std::pair<std::string, double>> result;
-  for (const Contender& c : contenders) result.emplace_back(c.name, 1e6 * Median(c.samples));
+  for (const Contender& c : contenders) {
+    const double seconds =
+        fastest ? *std::min_element(c.samples.begin(), c.samples.end()) : Median(c.samples);
+    result.emplace_back(c.name, 1e6 * seconds);
+  }
   return result;
 }
 
@@ -212,6 +218,7 @@ int Main(int argc, char** argv) {
   std::string only;
   bool tsv = false;
   bool list = false;
+  bool fastest = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--samples" && i + 1 < argc) {
@@ -220,12 +227,15 @@ int Main(int argc, char** argv) {
       filter = argv[++i];
     } else if (arg == "--class" && i + 1 < argc) {
       only = argv[++i];
+    } else if (arg == "--fastest") {
+      fastest = true;
     } else if (arg == "--list") {
       list = true;
     } else if (arg == "--tsv") {
       tsv = true;
     } else {
-      fprintf(stderr, "usage: tzm_timing [--samples N] [--filter TEXT] [--class NAME] [--tsv] [--list]\n");
+      fprintf(stderr, "usage: tzm_timing [--samples N] [--filter TEXT] [--class NAME] [--fastest] [--tsv] "
+                      "[--list]\n");
       return 2;
     }
   }
@@ -236,15 +246,15 @@ int Main(int argc, char** argv) {
     return 0;
   }
   if (!tsv) {
-    printf("median of %d interleaved samples, microseconds per call (%d-bit build)\n\n", samples,
-           static_cast<int>(8 * sizeof(void*)));
+    printf("%s of %d interleaved samples, microseconds per call (%d-bit build)\n\n",
+           fastest ? "fastest" : "median", samples, static_cast<int>(8 * sizeof(void*)));
     printf("%-16s %-20s %10s %10s %10s %10s %10s\n", "operation", "size", "generic", "mmx", "sse",
            "sse2", "copy");
   }
   for (const Row& row : MakeRows()) {
     const std::string name = row.operation + "/" + row.size;
     if (!filter.empty() && name.find(filter) == std::string::npos) continue;
-    const auto result = MeasureRow(row, samples, only);
+    const auto result = MeasureRow(row, samples, only, fastest);
     if (tsv) {
       for (const auto& r : result) {
         printf("%s\t%s\t%s\t%.3f\n", row.operation.c_str(), row.size.c_str(), r.first.c_str(),
