@@ -338,7 +338,7 @@ static void SuperHorizontalWhole(const SuperCall& c, const float* acc, uint8_t* 
 struct SuperColumnStep {
   double leadWeight, trailWeight;
   // The weights as floats where they are powers of two (see
-  // SuperPowerOfTwoScale), otherwise 0.
+  // SuperPowerOfTwoScale), otherwise 0; 0 also where there is no such term.
   float leadScale, trailScale;
   int32_t lead;   // -1: none
   int32_t first;  // first whole column
@@ -347,11 +347,14 @@ struct SuperColumnStep {
   // Kinds of the leading and trailing terms: 0 none, 1 weight 1.0, 2 a
   // power-of-two weight, 3 any other weight; lead kind + 4 x trail kind, plus
   // kSuperStepInside when every column read lies at least two before the
-  // end of the accumulated width (whole four-float loads of a column).
+  // end of the accumulated width (whole four-float loads of a column), and
+  // kSuperStepPlain when besides at most one whole column is added, neither
+  // weight is of kind 3 and there is at least one term.
   int32_t kinds;
 };
 
 constexpr int32_t kSuperStepInside = 16;
+constexpr int32_t kSuperStepPlain = 32;
 
 static inline int32_t SuperWeightKind(float scale) {
   return scale == 1.0f ? 1 : scale != 0.0f ? 2 : 3;
@@ -384,6 +387,8 @@ static inline void SuperNextColumnStep(const SuperCall& c, int64_t* q, double* k
   const int32_t whole = TruncToInt32(n);
   const int64_t wholeCount = whole > 0 ? whole : 0;
   step->lead = -1;
+  step->leadScale = 0.0f;
+  step->trailScale = 0.0f;
   if (d > kSuperThreshold) {
     step->lead = static_cast<int32_t>(*q);
     step->leadWeight = d;
@@ -419,9 +424,12 @@ static inline void SuperColumnSchedule(const SuperCall& c, int32_t dstWidth,
     const int32_t safe = c.accColumns - 2;
     const int32_t lastWhole = st.count > 0 ? st.first + st.count - 1 : -1;
     const bool inside = st.lead <= safe && st.trail <= safe && lastWhole <= safe && st.first >= 0;
-    st.kinds = (st.lead >= 0 ? SuperWeightKind(st.leadScale) : 0) +
-               4 * (st.trail >= 0 ? SuperWeightKind(st.trailScale) : 0) +
-               (inside ? kSuperStepInside : 0);
+    const int32_t leadKind = st.lead >= 0 ? SuperWeightKind(st.leadScale) : 0;
+    const int32_t trailKind = st.trail >= 0 ? SuperWeightKind(st.trailScale) : 0;
+    const bool plain = inside && st.count <= 1 && leadKind != 3 && trailKind != 3 &&
+                       (st.count == 1 || st.lead >= 0 || st.trail >= 0);
+    st.kinds = leadKind + 4 * trailKind + (inside ? kSuperStepInside : 0) +
+               (plain ? kSuperStepPlain : 0);
   }
 }
 

@@ -334,6 +334,26 @@ static inline __m128 PixelSums(const float* acc, const SuperColumnStep& st) {
   return a;
 }
 
+// PixelSums of a plain step (kSuperStepPlain: at most one whole column, the
+// leading and trailing weights 1.0, a power of two or absent) without
+// branches: (lead x leadScale + whole) + trail x trailScale, an absent term
+// read from a column the step has, with the scale 0 (or, for the whole
+// column, masked to zero). Every column sum is a finite float of at least
+// +0.0, so x times 0 is +0.0 and adding +0.0 to such a sum changes nothing:
+// the same floats as PixelSums.
+static inline __m128 PlainPixelSums(const float* acc, const SuperColumnStep& st) {
+  const int32_t base = st.count != 0 ? st.first : (st.lead >= 0 ? st.lead : st.trail);
+  const int32_t lead = st.lead >= 0 ? st.lead : base;
+  const int32_t trail = st.trail >= 0 ? st.trail : base;
+  const __m128 wholeMask = _mm_castsi128_ps(_mm_set1_epi32(-st.count));  // all ones or zero
+  __m128 a = _mm_mul_ps(_mm_loadu_ps(acc + 3 * static_cast<intptr_t>(lead)),
+                        _mm_set1_ps(st.leadScale));
+  a = _mm_add_ps(a, _mm_and_ps(_mm_loadu_ps(acc + 3 * static_cast<intptr_t>(base)), wholeMask));
+  return _mm_add_ps(
+      _mm_mul_ps(_mm_loadu_ps(acc + 3 * static_cast<intptr_t>(trail)), _mm_set1_ps(st.trailScale)),
+      a);
+}
+
 // The output conversion of two pixels' sums (lanes 0..2 of a and b) in
 // three packed-double registers; the six bytes in the low 48 bits.
 static inline uint64_t OutputTwoPixels(__m128 a, __m128 b, __m128d area) {
@@ -368,6 +388,13 @@ void SuperOps::HorizontalFractional(const SuperCall& c, const float* acc, uint8_
   SuperFractionalFirstPixel<SuperOps>(c, acc, dstRow);
   const __m128d area = _mm_set1_pd(c.area);
   int32_t m = 1;
+  // Runs of plain steps two pixels at a time.
+  while (m + 2 < dstWidth && (steps[m].kinds & steps[m + 1].kinds & kSuperStepPlain) != 0) {
+    const uint64_t bytes =
+        OutputTwoPixels(PlainPixelSums(acc, steps[m]), PlainPixelSums(acc, steps[m + 1]), area);
+    memcpy(dstRow + 3 * static_cast<intptr_t>(m), &bytes, 8);  // bytes 6 and 7: written after
+    m += 2;
+  }
   while (m < dstWidth) {
     uint8_t* pixel = dstRow + 3 * static_cast<intptr_t>(m);
     const SuperColumnStep& st = steps[m];
