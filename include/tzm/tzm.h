@@ -171,7 +171,8 @@ TZM_API TZM_Status TZM_CALL tzmiDCT8x8Fwd_16s_C1I(int16_t* block);
  *   generic class for a DC-only block with -4096 <= F(0,0) <= 4095. Beyond,
  *   the generic class wraps around (F(0,0) = 4096 alone gives -512), the
  *   vector classes saturate some steps (512). Forward then inverse changes
- *   about 8.5 % of the samples of random 8-bit blocks, each by one.
+ *   about 8.5 % of the samples of random 8-bit blocks, by one; in a few
+ *   blocks per million one sample changes by two.
  * Classes: MMX = SSE = SSE2 on every block. They differ from generic by
  *   one unit in about 1.6 % of the samples; a DC-only block with
  *   F(0,0) = 8k + 4 does not come out flat in them. */
