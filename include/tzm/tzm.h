@@ -151,11 +151,12 @@ typedef TZM_ImageRect ImageRect;
  *   1000 gives F(0,0) = -192), the vector classes saturate some 16-bit
  *   steps and wrap others (flat 1000: -2048). Nothing outside the block is
  *   touched.
- * Classes: generic: the correctly rounded coefficient in about 98 % of
- *   cases, never 0.6 or more away from the exact value. MMX = SSE on every
- *   block; SSE2 = them for samples in [-1024, 1023]. The vector classes
- *   differ from generic by one unit in about 2.6 % of the coefficients of
- *   random 8-bit blocks. */
+ * Classes: generic: on random 8-bit blocks the correctly rounded
+ *   coefficient in about 98 % of cases and never 0.6 or more away from the
+ *   exact value; some blocks of -128 and 127 give one 0.61 away (-15 for
+ *   -14.39). MMX = SSE on every block; SSE2 = them for samples in
+ *   [-1024, 1023]. The vector classes differ from generic by one unit in
+ *   about 2.6 % of the coefficients of random 8-bit blocks. */
 TZM_API TZM_Status TZM_CALL tzmiDCT8x8Fwd_16s_C1I(int16_t* block);
 
 /* tzmiDCT8x8Inv_16s_C1I: inverse 8x8 DCT, in place; the inverse of
