@@ -397,14 +397,9 @@ int RunDemo(const std::string& dir) {
         ++failures;
       } else {
         std::vector<Output> outputs;
-        row.cmp = CompareKeeping({kExportDctFwd, kExportDctInv}, [&](const Kernels& k) {
-          Output o;
-          DctRoundTrip t;
-          o.status = RunDct(k, luma, &t);
-          o.bytes = std::move(t.restored.samples);
-          o.coefficients = std::move(t.coefficients);
-          return o;
-        }, &outputs);
+        row.cmp = CompareKeeping(
+            {kExportDctFwd, kExportDctInv},
+            [&](const Kernels& k) { return DctRoundTripOutput(k, luma); }, &outputs);
         saveDiffs(&row, "dct-luma", outputs, luma.width, luma.height, 1);
         char psnr[32];
         snprintf(psnr, sizeof(psnr), std::isinf(trip.psnr) ? "inf" : "%.2f dB", trip.psnr);

@@ -169,4 +169,13 @@ RgbImage PlaneAsImage(const Plane& plane) {
   return image;
 }
 
+Output DctRoundTripOutput(const Kernels& k, const Plane& plane) {
+  Output o;
+  DctRoundTrip t;
+  o.status = RunDct(k, plane, &t);
+  o.bytes = std::move(t.restored.samples);
+  o.coefficients = std::move(t.coefficients);
+  return o;
+}
+
 }  // namespace tzm_tool

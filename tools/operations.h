@@ -103,6 +103,10 @@ struct Comparison {
   ClassOutcome outcome[tzm::kCpuClassCount];
 };
 
+// The DCT round trip of `plane` by the kernels `k`, as --compare compares it:
+// the restored samples and the forward coefficients.
+Output DctRoundTripOutput(const Kernels& k, const Plane& plane);
+
 // Runs every class this processor and build have for the exports `needs`
 // and compares each result with the generic one.
 Comparison CompareClasses(std::initializer_list<Export> needs,

@@ -277,14 +277,8 @@ void CompareOnRandomInputs() {
     return o;
   }));
   printf("\nDCT round trip, random %dx%d plane:\n", plane.width, plane.height);
-  PrintComparison(CompareClasses({kExportDctFwd, kExportDctInv}, [&](const Kernels& k) {
-    Output o;
-    DctRoundTrip t;
-    o.status = RunDct(k, plane, &t);
-    o.bytes = std::move(t.restored.samples);
-    o.coefficients = std::move(t.coefficients);
-    return o;
-  }));
+  PrintComparison(CompareClasses({kExportDctFwd, kExportDctInv},
+                                 [&](const Kernels& k) { return DctRoundTripOutput(k, plane); }));
   static const struct {
     const char* name;
     int32_t code;
@@ -543,14 +537,7 @@ int CmdDct(int argc, char** argv) {
   fprintf(report, "PSNR:              %s\n", PsnrText(trip.psnr).c_str());
   if (args.compare) {
     PrintComparison(CompareClasses({kExportDctFwd, kExportDctInv},
-                                   [&](const Kernels& k) {
-                                     Output o;
-                                     DctRoundTrip t;
-                                     o.status = RunDct(k, luma, &t);
-                                     o.bytes = std::move(t.restored.samples);
-                                     o.coefficients = std::move(t.coefficients);
-                                     return o;
-                                   }),
+                                   [&](const Kernels& k) { return DctRoundTripOutput(k, luma); }),
                     report);
   }
   return kExitOk;
