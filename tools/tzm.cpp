@@ -123,11 +123,14 @@ bool ParseInt(const std::string& text, long lo, long hi, int32_t* value) {
   return true;
 }
 
+// A finite number in decimal notation; strtod alone would also take
+// hexadecimal ("0x10"), "inf", "nan" and values that overflow to infinity.
 bool ParseDouble(const std::string& text, double* value) {
-  if (text.empty()) return false;
+  if (text.empty() || text.find_first_of("xXpP") != std::string::npos) return false;
   char* end = nullptr;
+  errno = 0;
   *value = strtod(text.c_str(), &end);
-  return *end == '\0';
+  return *end == '\0' && errno != ERANGE && isfinite(*value);
 }
 
 // A factor as a number or a percentage ("0.5", "50%").
