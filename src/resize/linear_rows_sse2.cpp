@@ -47,23 +47,69 @@ inline __m128i FilterPixel(__m128i pairs, __m128i weights) {
   return _mm_srai_epi32(_mm_madd_epi16(pairs, weights), 8);
 }
 
-// The four pixels x..x+3 of one row from their weight pairs w (one per
-// 32-bit lane, broadcast by the caller) into out.
-inline void FilterFour(const uint8_t* srcRow, const ResizeOffset* colOffsets, int32_t x,
-                       __m128i w0, __m128i w1, __m128i w2, __m128i w3, uint16_t* out) {
-  const __m128i s0 = FilterPixel(WideChannelPairs(srcRow + colOffsets[x]), w0);
-  const __m128i s1 = FilterPixel(WideChannelPairs(srcRow + colOffsets[x + 1]), w1);
-  const __m128i s2 = FilterPixel(WideChannelPairs(srcRow + colOffsets[x + 2]), w2);
-  const __m128i s3 = FilterPixel(WideChannelPairs(srcRow + colOffsets[x + 3]), w3);
-  // Samples of two pixels per register, four lanes each (the fourth
-  // unused); the overlapping stores go in pixel order.
-  const __m128i s01 = _mm_packs_epi32(s0, s1);
-  const __m128i s23 = _mm_packs_epi32(s2, s3);
-  uint16_t* o = out + 3 * static_cast<intptr_t>(x);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(o), s01);
-  _mm_storeh_pi(reinterpret_cast<__m64*>(o + 3), _mm_castsi128_ps(s01));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 6), s23);
-  _mm_storeh_pi(reinterpret_cast<__m64*>(o + 9), _mm_castsi128_ps(s23));
+// The four-pixel steps filter two pixels per register in 16-bit lanes, the
+// same sums without the 32-bit products. A weight pair is (16384 - w, w), so
+// L (16384 - w) + R w = 16384 L + w (R - L), and as 16384 L is a multiple of
+// 256,
+//   (L (16384 - w) + R w) >> 8 = 64 L + floor(w (R - L) / 256)
+//                              = 64 L + mulhi(128 (R - L), 2 w),
+// the signed high half of the product being floor(product / 2^16). Both
+// factors fit 16 bits: |128 (R - L)| <= 32640, and 2 w <= 32766 because the
+// columns with w = 16384 never take these steps (ColumnBounds). The sum lies
+// between 64 L and 64 R, so it fits too.
+
+// The doubled right weights 2 w of pixels x..x+3 from their four weight
+// pairs: each pixel's spread over the four lanes of its half of a register.
+inline void DoubledRightWeights(const uint16_t* xWeights, int32_t x, __m128i* w01, __m128i* w23) {
+  const __m128i pairs =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(xWeights + 2 * static_cast<intptr_t>(x)));
+  // Lanes 2 k and 2 k + 1 take the right weight of pixel x + k.
+  const __m128i rights = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pairs, _MM_SHUFFLE(3, 3, 1, 1)),
+                                             _MM_SHUFFLE(3, 3, 1, 1));
+  const __m128i doubled = _mm_add_epi16(rights, rights);
+  *w01 = _mm_unpacklo_epi32(doubled, doubled);
+  *w23 = _mm_unpackhi_epi32(doubled, doubled);
+}
+
+// The pixels at srcRow + o0 and srcRow + o1, with the doubled right weights
+// w of each in its half: their three samples in lanes 0..2 and 4..6 (lanes 3
+// and 7 hold unused values). Reads the seven bytes from each offset on: the
+// left pixel with the first byte of the right one, then the right pixel with
+// the byte behind it.
+inline __m128i FilterTwo(const uint8_t* srcRow, ResizeOffset o0, ResizeOffset o1, __m128i w) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i left =
+      _mm_unpacklo_epi8(_mm_unpacklo_epi32(Load32(srcRow + o0), Load32(srcRow + o1)), zero);
+  const __m128i right = _mm_unpacklo_epi8(
+      _mm_unpacklo_epi32(Load32(srcRow + o0 + 3), Load32(srcRow + o1 + 3)), zero);
+  const __m128i scaledDifference = _mm_slli_epi16(_mm_sub_epi16(right, left), 7);
+  return _mm_add_epi16(_mm_slli_epi16(left, 6), _mm_mulhi_epi16(scaledDifference, w));
+}
+
+// Stores the samples of two pixels from FilterTwo as four samples each, in
+// pixel order: the fourth of each is overwritten by the next pixel.
+inline void StoreTwo(uint16_t* o, __m128i samples) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(o), samples);
+  _mm_storeh_pi(reinterpret_cast<__m64*>(o + 3), _mm_castsi128_ps(samples));
+}
+
+// The column offsets of pixels x..x+3, read once for every row filtered
+// with them (the stores of the samples could alias the table as far as the
+// compiler knows).
+struct FourOffsets {
+  ResizeOffset o0, o1, o2, o3;
+};
+
+inline FourOffsets LoadFourOffsets(const ResizeOffset* colOffsets, int32_t x) {
+  return {colOffsets[x], colOffsets[x + 1], colOffsets[x + 2], colOffsets[x + 3]};
+}
+
+// The four pixels x..x+3 of one row into out.
+inline void FilterFour(const uint8_t* srcRow, const FourOffsets& o, int32_t x, __m128i w01,
+                       __m128i w23, uint16_t* out) {
+  uint16_t* samples = out + 3 * static_cast<intptr_t>(x);
+  StoreTwo(samples, FilterTwo(srcRow, o.o0, o.o1, w01));
+  StoreTwo(samples + 6, FilterTwo(srcRow, o.o2, o.o3, w23));
 }
 
 // Pixels x.. of one row after the four-pixel steps.
@@ -93,52 +139,62 @@ void HorizontalTail(const uint8_t* srcRow, int32_t x, int32_t dstWidth, int32_t 
   }
 }
 
-// Pixels 0 .. wide - 1 must have their pair at an offset below the greatest
-// one (their seven-byte reads stay inside the row) and lie before the last
-// pixel: each of them is stored as four samples, the fourth of which the
-// next pixel overwrites.
-void HorizontalPass(const uint8_t* srcRow, int32_t dstWidth, int32_t wide,
+// The column bounds of a call. The leading `wide` columns have their pair at
+// an offset below the greatest one (their seven-byte reads stay inside the
+// row) and lie before the last pixel: each of them is stored as four
+// samples, the fourth of which the next pixel overwrites. The leading
+// `quick` of them (quick <= wide) also have a right weight below 16384, as
+// the four-pixel steps need; with the tables of a resize only the columns of
+// the last pair carry 16384, so quick = wide.
+struct ColumnBounds {
+  int32_t wide;
+  int32_t quick;
+};
+
+ColumnBounds MakeColumnBounds(const ResizeOffset* colOffsets, const uint16_t* xWeights,
+                              int32_t dstWidth) {
+  ColumnBounds b;
+  b.wide = ResizeWideColumns(colOffsets, dstWidth);
+  b.quick = 0;
+  while (b.quick < b.wide && xWeights[2 * static_cast<intptr_t>(b.quick) + 1] < 16384) ++b.quick;
+  return b;
+}
+
+void HorizontalPass(const uint8_t* srcRow, int32_t dstWidth, ColumnBounds bounds,
                     const ResizeOffset* colOffsets, const uint16_t* xWeights, uint16_t* out) {
   int32_t x = 0;
-  for (; x + 4 <= wide; x += 4) {
-    // The weight pairs (w0, w1) of the four columns, one per 32-bit lane.
-    const __m128i w =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(xWeights + 2 * static_cast<intptr_t>(x)));
-    FilterFour(srcRow, colOffsets, x, _mm_shuffle_epi32(w, _MM_SHUFFLE(0, 0, 0, 0)),
-               _mm_shuffle_epi32(w, _MM_SHUFFLE(1, 1, 1, 1)),
-               _mm_shuffle_epi32(w, _MM_SHUFFLE(2, 2, 2, 2)),
-               _mm_shuffle_epi32(w, _MM_SHUFFLE(3, 3, 3, 3)), out);
+  for (; x + 4 <= bounds.quick; x += 4) {
+    __m128i w01, w23;
+    DoubledRightWeights(xWeights, x, &w01, &w23);
+    FilterFour(srcRow, LoadFourOffsets(colOffsets, x), x, w01, w23, out);
   }
-  HorizontalTail(srcRow, x, dstWidth, wide, colOffsets, xWeights, out);
+  HorizontalTail(srcRow, x, dstWidth, bounds.wide, colOffsets, xWeights, out);
 }
 
 // Two rows at once (a reduction needs both rows of a pair anew for most
-// destination rows): the column offsets and the broadcast weights of each
+// destination rows): the column offsets and the doubled weights of each
 // four pixels serve both. Each row gets the samples HorizontalPass gives it.
 void HorizontalPassTwo(const uint8_t* rowA, uint16_t* outA, const uint8_t* rowB, uint16_t* outB,
-                       int32_t dstWidth, int32_t wide, const ResizeOffset* colOffsets,
+                       int32_t dstWidth, ColumnBounds bounds, const ResizeOffset* colOffsets,
                        const uint16_t* xWeights) {
   int32_t x = 0;
-  for (; x + 4 <= wide; x += 4) {
-    const __m128i w =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(xWeights + 2 * static_cast<intptr_t>(x)));
-    const __m128i w0 = _mm_shuffle_epi32(w, _MM_SHUFFLE(0, 0, 0, 0));
-    const __m128i w1 = _mm_shuffle_epi32(w, _MM_SHUFFLE(1, 1, 1, 1));
-    const __m128i w2 = _mm_shuffle_epi32(w, _MM_SHUFFLE(2, 2, 2, 2));
-    const __m128i w3 = _mm_shuffle_epi32(w, _MM_SHUFFLE(3, 3, 3, 3));
-    FilterFour(rowA, colOffsets, x, w0, w1, w2, w3, outA);
-    FilterFour(rowB, colOffsets, x, w0, w1, w2, w3, outB);
+  for (; x + 4 <= bounds.quick; x += 4) {
+    __m128i w01, w23;
+    DoubledRightWeights(xWeights, x, &w01, &w23);
+    const FourOffsets o = LoadFourOffsets(colOffsets, x);
+    FilterFour(rowA, o, x, w01, w23, outA);
+    FilterFour(rowB, o, x, w01, w23, outB);
   }
-  HorizontalTail(rowA, x, dstWidth, wide, colOffsets, xWeights, outA);
-  HorizontalTail(rowB, x, dstWidth, wide, colOffsets, xWeights, outB);
+  HorizontalTail(rowA, x, dstWidth, bounds.wide, colOffsets, xWeights, outA);
+  HorizontalTail(rowB, x, dstWidth, bounds.wide, colOffsets, xWeights, outB);
 }
 
 }  // namespace
 
 void LinearHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, const ResizeOffset* colOffsets,
                           const uint16_t* xWeights, uint16_t* out) {
-  HorizontalPass(srcRow, dstWidth, ResizeWideColumns(colOffsets, dstWidth), colOffsets, xWeights,
-                 out);
+  HorizontalPass(srcRow, dstWidth, MakeColumnBounds(colOffsets, xWeights, dstWidth), colOffsets,
+                 xWeights, out);
 }
 
 namespace {
@@ -260,10 +316,10 @@ void ResizeLinearRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep
                       int32_t dstWidth, int32_t dstHeight, const ResizeOffset* rowOffsets,
                       const ResizeOffset* colOffsets, const uint16_t* yWeights,
                       const uint16_t* xWeights, uint16_t* bufA, uint16_t* bufB) {
-  const int32_t wide = ResizeWideColumns(colOffsets, dstWidth);
+  const ColumnBounds bounds = MakeColumnBounds(colOffsets, xWeights, dstWidth);
   const int32_t sampleCount = 3 * dstWidth;
   const auto horizontal = [=](const uint8_t* srcRow, uint16_t* out) {
-    HorizontalPass(srcRow, dstWidth, wide, colOffsets, xWeights, out);
+    HorizontalPass(srcRow, dstWidth, bounds, colOffsets, xWeights, out);
   };
   // Destination rows that overlap (a step shorter than the row) are written
   // one whole row after the other, as the rows come.
@@ -279,7 +335,7 @@ void ResizeLinearRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep
   DriveLinearRowRuns(
       horizontal,
       [=](const uint8_t* rowA, uint16_t* outA, const uint8_t* rowB, uint16_t* outB) {
-        HorizontalPassTwo(rowA, outA, rowB, outB, dstWidth, wide, colOffsets, xWeights);
+        HorizontalPassTwo(rowA, outA, rowB, outB, dstWidth, bounds, colOffsets, xWeights);
       },
       [=](int32_t first, int32_t count, const uint16_t* upper, const uint16_t* lower) {
         uint8_t* rows[4];
