@@ -22,13 +22,9 @@ namespace tzm {
 namespace dct_m64 {
 
 // Four int16 values at any address (the block need not be 8-byte aligned).
-static inline __m64 Load4(const int16_t* p) {
-  __m64 v;
-  memcpy(&v, p, sizeof(v));
-  return v;
-}
+static inline __m64 Load4(const int16_t* p) { return *reinterpret_cast<const __m64_u*>(p); }
 
-static inline void Store4(int16_t* p, __m64 v) { memcpy(p, &v, sizeof(v)); }
+static inline void Store4(int16_t* p, __m64 v) { *reinterpret_cast<__m64_u*>(p) = v; }
 
 // The row stages' matrices in the order of the 64-bit multiply-adds (dct.h).
 alignas(8) static constexpr DctRowTable64 kFwdRowTable = MakeDctFwdRows64();
@@ -37,56 +33,57 @@ alignas(8) static constexpr DctRowTable64 kInvRowTable = MakeDctInvRows64();
 // ---------------------------------------------------------------------------
 // Forward transform.
 
-// Column stage of four columns: src and dst point at column 0 or 4 of row 0.
-// Reads all eight rows before writing; row k of dst receives frequency k,
+// Column stage of four columns: src and dst point at column 0 or 4 of row 0,
+// and dst is not part of the source block. Row k of dst receives frequency k,
 // scaled by 8 lambda(k) / kappa of the row's group.
-static inline void FwdColumns4(const int16_t* src, int16_t* dst) {
-  const __m64 x0 = Load4(src + 0 * 8), x1 = Load4(src + 1 * 8);
-  const __m64 x2 = Load4(src + 2 * 8), x3 = Load4(src + 3 * 8);
-  const __m64 x4 = Load4(src + 4 * 8), x5 = Load4(src + 5 * 8);
-  const __m64 x6 = Load4(src + 6 * 8), x7 = Load4(src + 7 * 8);
+//
+// The even and the odd frequencies are formed one after the other, each from
+// its own loads of the eight rows, and stored as soon as they are complete:
+// either half fits the eight MMX registers, and nothing is spilled (a spilled
+// 64-bit value is copied through pairs of 32-bit registers, and the row stage
+// would then read each such row back through a stalled store forward). The
+// stage stays out of line so that the two calls do not share registers.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+static void FwdColumns4(const int16_t* src, int16_t* dst) {
   const __m64 one = _mm_set1_pi16(1);
   const __m64 tan1 = _mm_set1_pi16(kDctTan1), tan2 = _mm_set1_pi16(kDctTan2);
   const __m64 tan3m1 = _mm_set1_pi16(kDctTan3m1), cos4 = _mm_set1_pi16(kDctCos4);
 
   // Even part, all sums scaled by 8 before they are combined.
-  const __m64 s16 = _mm_slli_pi16(_mm_adds_pi16(x1, x6), 3);
-  const __m64 s25 = _mm_slli_pi16(_mm_adds_pi16(x2, x5), 3);
-  const __m64 a1 = _mm_adds_pi16(s16, s25);
-  const __m64 a2 = _mm_subs_pi16(s16, s25);
-  const __m64 s07 = _mm_slli_pi16(_mm_adds_pi16(x0, x7), 3);
-  const __m64 s34 = _mm_slli_pi16(_mm_adds_pi16(x3, x4), 3);
-  const __m64 a0 = _mm_adds_pi16(s07, s34);
-  const __m64 a3 = _mm_subs_pi16(s07, s34);
-  const __m64 u0 = _mm_adds_pi16(a0, a1);
-  const __m64 u4 = _mm_subs_pi16(a0, a1);
-  const __m64 u2 = _mm_or_si64(_mm_adds_pi16(_mm_mulhi_pi16(a2, tan2), a3), one);
-  const __m64 u6 = _mm_or_si64(_mm_subs_pi16(_mm_mulhi_pi16(a3, tan2), a2), one);
+  {
+    const __m64 s16 = _mm_slli_pi16(_mm_adds_pi16(Load4(src + 1 * 8), Load4(src + 6 * 8)), 3);
+    const __m64 s25 = _mm_slli_pi16(_mm_adds_pi16(Load4(src + 2 * 8), Load4(src + 5 * 8)), 3);
+    const __m64 a1 = _mm_adds_pi16(s16, s25);
+    const __m64 a2 = _mm_subs_pi16(s16, s25);
+    const __m64 s07 = _mm_slli_pi16(_mm_adds_pi16(Load4(src + 0 * 8), Load4(src + 7 * 8)), 3);
+    const __m64 s34 = _mm_slli_pi16(_mm_adds_pi16(Load4(src + 3 * 8), Load4(src + 4 * 8)), 3);
+    const __m64 a0 = _mm_adds_pi16(s07, s34);
+    const __m64 a3 = _mm_subs_pi16(s07, s34);
+    Store4(dst + 0 * 8, _mm_adds_pi16(a0, a1));
+    Store4(dst + 4 * 8, _mm_subs_pi16(a0, a1));
+    Store4(dst + 2 * 8, _mm_or_si64(_mm_adds_pi16(_mm_mulhi_pi16(a2, tan2), a3), one));
+    Store4(dst + 6 * 8, _mm_or_si64(_mm_subs_pi16(_mm_mulhi_pi16(a3, tan2), a2), one));
+  }
 
   // Odd part: the inner differences scaled by 16 for the cos(4pi/16) product.
-  const __m64 d16 = _mm_slli_pi16(_mm_subs_pi16(x1, x6), 4);
-  const __m64 d25 = _mm_slli_pi16(_mm_subs_pi16(x2, x5), 4);
-  const __m64 d34 = _mm_slli_pi16(_mm_subs_pi16(x3, x4), 3);
-  const __m64 d07 = _mm_slli_pi16(_mm_subs_pi16(x0, x7), 3);
-  const __m64 p = _mm_or_si64(_mm_mulhi_pi16(_mm_adds_pi16(d16, d25), cos4), one);
-  const __m64 q = _mm_mulhi_pi16(_mm_subs_pi16(d16, d25), cos4);
-  const __m64 m1 = _mm_adds_pi16(d34, q);
-  const __m64 m4 = _mm_subs_pi16(d34, q);
-  const __m64 m3 = _mm_adds_pi16(d07, p);
-  const __m64 m7 = _mm_subs_pi16(d07, p);
-  const __m64 u1 = _mm_or_si64(_mm_adds_pi16(_mm_mulhi_pi16(m1, tan1), m3), one);
-  const __m64 u7 = _mm_subs_pi16(_mm_mulhi_pi16(m3, tan1), m1);
-  const __m64 u3 = _mm_subs_pi16(m7, _mm_adds_pi16(_mm_mulhi_pi16(m4, tan3m1), m4));
-  const __m64 u5 = _mm_adds_pi16(_mm_adds_pi16(_mm_mulhi_pi16(m7, tan3m1), m7), m4);
-
-  Store4(dst + 0 * 8, u0);
-  Store4(dst + 1 * 8, u1);
-  Store4(dst + 2 * 8, u2);
-  Store4(dst + 3 * 8, u3);
-  Store4(dst + 4 * 8, u4);
-  Store4(dst + 5 * 8, u5);
-  Store4(dst + 6 * 8, u6);
-  Store4(dst + 7 * 8, u7);
+  {
+    const __m64 d16 = _mm_slli_pi16(_mm_subs_pi16(Load4(src + 1 * 8), Load4(src + 6 * 8)), 4);
+    const __m64 d25 = _mm_slli_pi16(_mm_subs_pi16(Load4(src + 2 * 8), Load4(src + 5 * 8)), 4);
+    const __m64 p = _mm_or_si64(_mm_mulhi_pi16(_mm_adds_pi16(d16, d25), cos4), one);
+    const __m64 q = _mm_mulhi_pi16(_mm_subs_pi16(d16, d25), cos4);
+    const __m64 d34 = _mm_slli_pi16(_mm_subs_pi16(Load4(src + 3 * 8), Load4(src + 4 * 8)), 3);
+    const __m64 d07 = _mm_slli_pi16(_mm_subs_pi16(Load4(src + 0 * 8), Load4(src + 7 * 8)), 3);
+    const __m64 m1 = _mm_adds_pi16(d34, q);
+    const __m64 m4 = _mm_subs_pi16(d34, q);
+    const __m64 m3 = _mm_adds_pi16(d07, p);
+    const __m64 m7 = _mm_subs_pi16(d07, p);
+    Store4(dst + 1 * 8, _mm_or_si64(_mm_adds_pi16(_mm_mulhi_pi16(m1, tan1), m3), one));
+    Store4(dst + 7 * 8, _mm_subs_pi16(_mm_mulhi_pi16(m3, tan1), m1));
+    Store4(dst + 3 * 8, _mm_subs_pi16(m7, _mm_adds_pi16(_mm_mulhi_pi16(m4, tan3m1), m4)));
+    Store4(dst + 5 * 8, _mm_adds_pi16(_mm_adds_pi16(_mm_mulhi_pi16(m7, tan3m1), m7), m4));
+  }
 }
 
 // Two outputs of the forward row stage: (acc_v, acc_v+1) before rounding.
@@ -98,11 +95,12 @@ static inline __m64 RoundShift20(__m64 acc) {
   return _mm_srai_pi32(_mm_add_pi32(acc, _mm_set1_pi32(kDctFwdRowRound)), kDctFwdRowShift);
 }
 
-// Row stage of one intermediate row, in place: folds the row around its
-// middle, then forms each coefficient as a four-term dot product with the
-// group's matrix, rounded once and saturated to 16 bits.
+// Row stage of one intermediate row: folds the row around its middle, then
+// forms each coefficient as a four-term dot product with the group's matrix,
+// rounded once and saturated to 16 bits.
 template <class Reverse>
-static inline void FwdRow(int16_t* row, const int16_t (*table)[4], Reverse reverse) {
+static inline void FwdRow(const int16_t* row, int16_t* out, const int16_t (*table)[4],
+                          Reverse reverse) {
   const __m64 lo = Load4(row);                // w0 w1 w2 w3
   const __m64 hi = reverse(Load4(row + 4));   // w7 w6 w5 w4
   const __m64 s = _mm_adds_pi16(lo, hi);      // s_n = w_n (+) w_(7-n)
@@ -113,15 +111,20 @@ static inline void FwdRow(int16_t* row, const int16_t (*table)[4], Reverse rever
   const __m64 f23 = RoundShift20(FwdPair(x01, x23, table[2], table[3]));
   const __m64 f45 = RoundShift20(FwdPair(x01, x23, table[4], table[5]));
   const __m64 f67 = RoundShift20(FwdPair(x01, x23, table[6], table[7]));
-  Store4(row, _mm_packs_pi32(f01, f23));
-  Store4(row + 4, _mm_packs_pi32(f45, f67));
+  Store4(out, _mm_packs_pi32(f01, f23));
+  Store4(out + 4, _mm_packs_pi32(f45, f67));
 }
 
+// The row stage reads the intermediate block and writes dst, so src and dst
+// may be the same block.
 template <class Reverse>
 static inline void FwdCore(const int16_t* src, int16_t* dst, Reverse reverse) {
-  FwdColumns4(src, dst);
-  FwdColumns4(src + 4, dst + 4);
-  for (int32_t k = 0; k < 8; ++k) FwdRow(dst + 8 * k, kFwdRowTable.t[kDctRowGroup[k]], reverse);
+  alignas(8) int16_t mid[64];
+  FwdColumns4(src, mid);
+  FwdColumns4(src + 4, mid + 4);
+  for (int32_t k = 0; k < 8; ++k) {
+    FwdRow(mid + 8 * k, dst + 8 * k, kFwdRowTable.t[kDctRowGroup[k]], reverse);
+  }
   _mm_empty();
 }
 
