@@ -116,15 +116,21 @@ static inline void FwdRow(const int16_t* row, int16_t* out, const int16_t (*tabl
 }
 
 // The row stage reads the intermediate block and writes dst, so src and dst
-// may be the same block.
+// may be the same block. Its eight rows are written out: with the group's
+// table at a fixed address each row needs no index arithmetic.
 template <class Reverse>
 static inline void FwdCore(const int16_t* src, int16_t* dst, Reverse reverse) {
   alignas(8) int16_t mid[64];
   FwdColumns4(src, mid);
   FwdColumns4(src + 4, mid + 4);
-  for (int32_t k = 0; k < 8; ++k) {
-    FwdRow(mid + 8 * k, dst + 8 * k, kFwdRowTable.t[kDctRowGroup[k]], reverse);
-  }
+  FwdRow(mid + 0 * 8, dst + 0 * 8, kFwdRowTable.t[kDctRowGroup[0]], reverse);
+  FwdRow(mid + 1 * 8, dst + 1 * 8, kFwdRowTable.t[kDctRowGroup[1]], reverse);
+  FwdRow(mid + 2 * 8, dst + 2 * 8, kFwdRowTable.t[kDctRowGroup[2]], reverse);
+  FwdRow(mid + 3 * 8, dst + 3 * 8, kFwdRowTable.t[kDctRowGroup[3]], reverse);
+  FwdRow(mid + 4 * 8, dst + 4 * 8, kFwdRowTable.t[kDctRowGroup[4]], reverse);
+  FwdRow(mid + 5 * 8, dst + 5 * 8, kFwdRowTable.t[kDctRowGroup[5]], reverse);
+  FwdRow(mid + 6 * 8, dst + 6 * 8, kFwdRowTable.t[kDctRowGroup[6]], reverse);
+  FwdRow(mid + 7 * 8, dst + 7 * 8, kFwdRowTable.t[kDctRowGroup[7]], reverse);
   _mm_empty();
 }
 
