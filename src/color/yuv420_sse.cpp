@@ -39,10 +39,14 @@ inline __m64 Load64(const uint8_t* p) {
   return v;
 }
 
+// Four bytes into the low half, as two word inserts straight from memory. (A
+// 32-bit value moved in with _mm_cvtsi32_si64 goes through an SSE register
+// and the stack when the compiler may use SSE but not SSE2.)
 inline __m64 Load32(const uint8_t* p) {
-  int32_t v;
-  memcpy(&v, p, 4);
-  return _mm_cvtsi32_si64(v);
+  uint16_t lo, hi;
+  memcpy(&lo, p, 2);
+  memcpy(&hi, p + 2, 2);
+  return _mm_insert_pi16(_mm_insert_pi16(_mm_setzero_si64(), lo, 0), hi, 1);
 }
 
 inline void Stream64(uint8_t* p, __m64 v) { _mm_stream_pi(reinterpret_cast<__m64*>(p), v); }

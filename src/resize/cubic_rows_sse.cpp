@@ -21,6 +21,18 @@ static inline void PairToFloats(__m64 pair, __m128* f) {
   f[1] = _mm_cvtpu8_ps(_mm_srli_si64(pair, 32));
 }
 
+// The twelve tap bytes p[0..11] of one pixel: eight into `lo`, four into the
+// low half of `hi`. Both are loaded straight into MMX registers (an 8-byte
+// copy may otherwise go through two 32-bit registers and the stack, and a
+// 32-bit value moved in with _mm_cvtsi32_si64 through an SSE register).
+static inline void TapBytes(const uint8_t* p, __m64* lo, __m64* hi) {
+  *lo = *reinterpret_cast<const __m64_u*>(p);
+  uint16_t t0, t1;
+  memcpy(&t0, p + 8, 2);
+  memcpy(&t1, p + 10, 2);
+  *hi = _mm_insert_pi16(_mm_insert_pi16(_mm_setzero_si64(), t0, 0), t1, 1);
+}
+
 // Vector part of pixels 0..m-1, four per step with all three channels: each
 // pixel's twelve tap bytes (s[o - 3] to s[o + 8]) are read as one 8-byte and
 // one 4-byte load, transposed in MMX registers so that every lane holds one
@@ -31,13 +43,10 @@ TZM_MMX_OUT_OF_LINE void HorizontalVector(const uint8_t* srcRow, int32_t m,
   const uint8_t* base = srcRow - 3;
   for (int32_t x = 0; x < m; x += 4) {
     __m64 lo[4], hi[4];
-    for (int32_t i = 0; i < 4; ++i) {
-      const uint8_t* p = base + colOffsets[x + i];
-      int32_t tail;
-      memcpy(&lo[i], p, 8);
-      memcpy(&tail, p + 8, 4);
-      hi[i] = _mm_cvtsi32_si64(tail);
-    }
+    TapBytes(base + colOffsets[x], &lo[0], &hi[0]);
+    TapBytes(base + colOffsets[x + 1], &lo[1], &hi[1]);
+    TapBytes(base + colOffsets[x + 2], &lo[2], &hi[2]);
+    TapBytes(base + colOffsets[x + 3], &lo[3], &hi[3]);
     const __m64 a01 = _mm_unpacklo_pi8(lo[0], lo[1]);  // bytes 0..3 of pixels 0, 1
     const __m64 b01 = _mm_unpackhi_pi8(lo[0], lo[1]);  // bytes 4..7
     const __m64 c01 = _mm_unpacklo_pi8(hi[0], hi[1]);  // bytes 8..11
