@@ -513,13 +513,61 @@ struct SuperScalarOps {
     SuperHorizontalU32(c, acc, dstRow, 0, dstWidth);
   }
   static void HorizontalFractional(const SuperCall& c, const float* acc, uint8_t* dstRow,
-                                   int32_t dstWidth, const SuperColumnStep* steps) {
-    SuperHorizontalFractional<SuperScalarOps>(c, acc, dstRow, dstWidth, steps);
-  }
+                                   int32_t dstWidth, const SuperColumnStep* steps);
   static bool WholeCall(const SuperCall&, int32_t, uint8_t*, int32_t, int32_t, int32_t) {
     return false;
   }
 };
+
+// Modes 2 and 3 with the schedule: a pixel whose columns all lie inside the
+// accumulated width is summed in local doubles, which stay in registers,
+// with the same operations in the same order as SuperFractionalPixel (the
+// leading column times its weight, the whole columns, the trailing column
+// times its weight, each added to the running sum begun at 0.0), so the same
+// bytes; any other pixel goes through SuperFractionalPixel.
+inline void SuperScalarOps::HorizontalFractional(const SuperCall& c, const float* acc,
+                                                 uint8_t* dstRow, int32_t dstWidth,
+                                                 const SuperColumnStep* steps) {
+  if (steps == nullptr) {
+    SuperHorizontalFractional<SuperScalarOps>(c, acc, dstRow, dstWidth, nullptr);
+    return;
+  }
+  SuperFractionalFirstPixel<SuperScalarOps>(c, acc, dstRow);
+  for (int32_t m = 1; m < dstWidth; ++m) {
+    const SuperColumnStep& st = steps[m];
+    uint8_t* const pixel = dstRow + 3 * static_cast<intptr_t>(m);
+    if ((st.kinds & kSuperStepInside) == 0) {
+      SuperFractionalPixel<SuperScalarOps>(c, acc, st, pixel);
+      continue;
+    }
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0;
+    if (st.lead >= 0) {
+      const float* col = acc + 3 * static_cast<intptr_t>(st.lead);
+      const double w = st.leadWeight;
+      s0 = s0 + static_cast<double>(col[0]) * w;
+      s1 = s1 + static_cast<double>(col[1]) * w;
+      s2 = s2 + static_cast<double>(col[2]) * w;
+    }
+    const float* col = acc + 3 * static_cast<intptr_t>(st.first);
+    for (int32_t q = 0; q < st.count; ++q, col += 3) {
+      s0 = s0 + static_cast<double>(col[0]);
+      s1 = s1 + static_cast<double>(col[1]);
+      s2 = s2 + static_cast<double>(col[2]);
+    }
+    if (st.trail >= 0) {
+      const float* tcol = acc + 3 * static_cast<intptr_t>(st.trail);
+      const double w = st.trailWeight;
+      s0 = s0 + static_cast<double>(tcol[0]) * w;
+      s1 = s1 + static_cast<double>(tcol[1]) * w;
+      s2 = s2 + static_cast<double>(tcol[2]) * w;
+    }
+    const float f0 = static_cast<float>(s0), f1 = static_cast<float>(s1),
+                f2 = static_cast<float>(s2);
+    pixel[0] = SuperOutputByte(static_cast<double>(f0), c.area);
+    pixel[1] = SuperOutputByte(static_cast<double>(f1), c.area);
+    pixel[2] = SuperOutputByte(static_cast<double>(f2), c.area);
+  }
+}
 }  // namespace
 
 // Pixels m..dstWidth-1 of a halving in both directions, one at a time: the
