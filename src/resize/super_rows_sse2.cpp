@@ -388,6 +388,26 @@ void SuperOps::HorizontalFractional(const SuperCall& c, const float* acc, uint8_
   SuperFractionalFirstPixel<SuperOps>(c, acc, dstRow);
   const __m128d area = _mm_set1_pd(c.area);
   int32_t m = 1;
+  if (c.sx == 1.5) {
+    // Footprints of 1.5 columns repeat every two pixels: pixel 2t + 1 is
+    // column 3t + 1 times 0.5 plus column 3t + 2, pixel 2t + 2 is column
+    // 3t + 3 plus column 3t + 4 times 0.5 (the weights 0.5 and 1.0 exactly,
+    // no sliver below the threshold). PlainPixelSums gives the same floats:
+    // its absent terms add +0.0 and its weight 1.0 multiplies exactly. Each
+    // pair is thus formed from its four columns with fixed weights, while
+    // the pair's last column lies inside.
+    const __m128 half = _mm_set1_ps(0.5f);
+    const float* col = acc + 3;
+    while (m + 2 < dstWidth && (steps[m + 1].kinds & kSuperStepInside) != 0) {
+      const __m128 odd = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(col), half), _mm_loadu_ps(col + 3));
+      const __m128 even =
+          _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(col + 9), half), _mm_loadu_ps(col + 6));
+      const uint64_t bytes = OutputTwoPixels(odd, even, area);
+      memcpy(dstRow + 3 * static_cast<intptr_t>(m), &bytes, 8);  // bytes 6 and 7: written after
+      col += 9;
+      m += 2;
+    }
+  }
   // Runs of plain steps two pixels at a time.
   while (m + 2 < dstWidth && (steps[m].kinds & steps[m + 1].kinds & kSuperStepPlain) != 0) {
     const uint64_t bytes =
