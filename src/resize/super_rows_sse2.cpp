@@ -376,6 +376,47 @@ static inline uint64_t OutputTwoPixels(__m128 a, __m128 b, __m128d area) {
   return bytes;
 }
 
+// Four pixels 2t + 1 .. 2t + 4 of factor 1.5 in both directions (see
+// HorizontalFractional) from the columns 3t + 1 .. 3t + 7 at `col`, the
+// twelve bytes to `out`. The vertical weights are 0.5 and 1.0 only, so every
+// column sum is a multiple of 0.5 of at most 1.5 x 255, and every pixel sum
+// s (formed in float exactly) a multiple of 0.25 of at most 2.25 x 255: the
+// output trunc(s x area + 0.5) is that of s = N / 4, N = 4s a whole number of
+// at most 2295. With the area within 1e-12 of 4/9, s x area + 0.5 computed
+// in double lies within 1e-9 of the exact (2N + 9) / 18, whose distance from
+// a whole number is at least 1/18 (2N + 9 is odd), so the byte is
+// floor((2N + 9) / 18), at most 255 (no clamp applies). For the odd x =
+// 2N + 9 <= 4599 that is the high half of x times 3641 (checked for every
+// such x: the error x (3641 - 65536/18) / 65536 stays below 0.008, and
+// x / 18 is at most 17/18 past a whole number). 8s = 2N is formed in float
+// (exact), converted, and finished in 16-bit lanes.
+static inline void FourPixelsOneAndHalf(const float* col, uint8_t* out) {
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 eight = _mm_set1_ps(8.0f);
+  const __m128 p0 = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(col), half), _mm_loadu_ps(col + 3));
+  const __m128 p1 = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(col + 9), half), _mm_loadu_ps(col + 6));
+  const __m128 p2 = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(col + 9), half), _mm_loadu_ps(col + 12));
+  const __m128 p3 = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(col + 18), half), _mm_loadu_ps(col + 15));
+  // The twelve samples in three registers: p0 0..2 p1 0, p1 1..2 p2 0..1,
+  // p2 2 p3 0..2.
+  const __m128 t0 = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(0, 0, 2, 2));   // p0.2 p0.2 p1.0 p1.0
+  const __m128 v0 = _mm_shuffle_ps(p0, t0, _MM_SHUFFLE(2, 0, 1, 0));   // p0.0 p0.1 p0.2 p1.0
+  const __m128 v1 = _mm_shuffle_ps(p1, p2, _MM_SHUFFLE(1, 0, 2, 1));   // p1.1 p1.2 p2.0 p2.1
+  const __m128 t2 = _mm_shuffle_ps(p2, p3, _MM_SHUFFLE(0, 0, 2, 2));   // p2.2 p2.2 p3.0 p3.0
+  const __m128 v2 = _mm_shuffle_ps(t2, p3, _MM_SHUFFLE(2, 1, 2, 0));   // p2.2 p3.0 p3.1 p3.2
+  const __m128i n01 = _mm_packs_epi32(_mm_cvttps_epi32(_mm_mul_ps(v0, eight)),
+                                      _mm_cvttps_epi32(_mm_mul_ps(v1, eight)));
+  const __m128i n22 = _mm_packs_epi32(_mm_cvttps_epi32(_mm_mul_ps(v2, eight)), _mm_setzero_si128());
+  const __m128i nine = _mm_set1_epi16(9);
+  const __m128i scale = _mm_set1_epi16(3641);
+  const __m128i q01 = _mm_mulhi_epu16(_mm_add_epi16(n01, nine), scale);
+  const __m128i q22 = _mm_mulhi_epu16(_mm_add_epi16(n22, nine), scale);
+  const __m128i bytes = _mm_packus_epi16(q01, q22);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+  const int32_t tail = _mm_cvtsi128_si32(_mm_srli_si128(bytes, 8));
+  memcpy(out + 8, &tail, 4);
+}
+
 // Modes 2 and 3 with the column schedule: pixels whose columns lie inside
 // (kSuperStepInside) are worked out here, two at a time where both are; the
 // others (and pixel 0) through the shared per-pixel code.
@@ -398,6 +439,14 @@ void SuperOps::HorizontalFractional(const SuperCall& c, const float* acc, uint8_
     // the pair's last column lies inside.
     const __m128 half = _mm_set1_ps(0.5f);
     const float* col = acc + 3;
+    // The last pixel whose columns lie inside (they only move right).
+    int32_t inside = dstWidth - 1;
+    while (inside > 0 && (steps[inside].kinds & kSuperStepInside) == 0) --inside;
+    if (c.sy == 1.5 && fabs(c.area - 4.0 / 9.0) <= 1e-12) {
+      for (; m + 3 <= inside; m += 4, col += 18) {
+        FourPixelsOneAndHalf(col, dstRow + 3 * static_cast<intptr_t>(m));
+      }
+    }
     while (m + 2 < dstWidth && (steps[m + 1].kinds & kSuperStepInside) != 0) {
       const __m128 odd = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(col), half), _mm_loadu_ps(col + 3));
       const __m128 even =
