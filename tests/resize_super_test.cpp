@@ -700,6 +700,54 @@ TEST_P(SuperClassTest, WholeAndQuarterFootprintsAnywhereMatchTheModel) {
   }
 }
 
+// Factor 2/3 in both directions (footprints of 1.5 columns and rows, which
+// a class may form several pixels at a time with fixed weights and an
+// integer form of the output conversion): destinations of every width
+// around the vector steps and a wide one, ROIs anywhere, reaching past the
+// image or not, random and saturated pictures (sums at 0 and at the top of
+// their range), against the model of each class's arithmetic.
+TEST_P(SuperClassTest, TwoThirdsBothWaysMatchTheModel) {
+  std::mt19937 rng(4242 + static_cast<uint32_t>(GetParam()));
+  for (int32_t iteration = 0; iteration < kRandomCalls / 5; ++iteration) {
+    const int32_t dw = iteration < 40 ? 1 + iteration : 1 + static_cast<int32_t>(rng() % 200);
+    const int32_t dh = 1 + static_cast<int32_t>(rng() % 6);
+    const int32_t w = (3 * dw + 1) / 2 + 3 + static_cast<int32_t>(rng() % 4);
+    const int32_t h = (3 * dh + 1) / 2 + 3 + static_cast<int32_t>(rng() % 4);
+    Image img(w, h, static_cast<int32_t>(rng() % 4));
+    switch (rng() % 4) {
+      case 0:
+        for (auto& b : img.bytes) b = 255;
+        break;
+      case 1:  // columns of 0 and 255
+        for (size_t i = 0; i < img.bytes.size(); ++i) img.bytes[i] = ((i / 3) % 2 != 0) ? 255 : 0;
+        break;
+      default:
+        img.Randomize(rng);
+        break;
+    }
+    Call call;
+    call.roi.x = static_cast<int32_t>(rng() % 3);
+    call.roi.y = static_cast<int32_t>(rng() % 3);
+    call.roi.width = w - static_cast<int32_t>(rng() % 3);
+    call.roi.height = h - static_cast<int32_t>(rng() % 3);
+    call.xFactor = 2.0 / 3.0;
+    call.yFactor = 2.0 / 3.0;
+    call.dstSize = {dw, dh};
+    Destination dst(dw, dh, static_cast<int32_t>(rng() % 5));
+    ASSERT_EQ(RunSuper(rows(), img, call, dst), StatusOk);
+    Derived d;
+    const auto expected = Model(img, call, UsesFloatSums(GetParam()), &d);
+    ASSERT_EQ(d.mode, 3);
+    ExpectDestination(dst, expected, d.dstW, d.dstH, 0xA5, "factor 2/3");
+    if (HasFatalFailure()) {
+      ADD_FAILURE() << "iteration " << iteration << ": image " << w << " x " << h << ", ROI ("
+                    << call.roi.x << ", " << call.roi.y << ", " << call.roi.width << ", "
+                    << call.roi.height << "), destination " << dw << " x " << dh;
+      return;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Classes, SuperClassTest, ::testing::ValuesIn(tzm_test::AllClasses()),
                          tzm_test::ClassParamName());
 
