@@ -700,26 +700,33 @@ TEST_P(SuperClassTest, WholeAndQuarterFootprintsAnywhereMatchTheModel) {
   }
 }
 
-// Factor 2/3 in both directions (footprints of 1.5 columns and rows, which
-// a class may form several pixels at a time with fixed weights and an
-// integer form of the output conversion): destinations of every width
-// around the vector steps and a wide one, ROIs anywhere, reaching past the
-// image or not, random and saturated pictures (sums at 0 and at the top of
-// their range), against the model of each class's arithmetic.
-TEST_P(SuperClassTest, TwoThirdsBothWaysMatchTheModel) {
+// Factor 2/3 across (footprints of 1.5 columns, which a class may form
+// several pixels at a time with fixed weights and an integer form of the
+// output conversion), mostly 2/3 down as well, otherwise 1/2 or 2/5:
+// destinations of every width around the vector steps and wide ones, ROIs
+// anywhere, reaching past the image or not, of one or two rows (footprints
+// past the ROI's last row) or more, random, bright and saturated pictures
+// (sums at 0 and at the top of their range), against the model of each class's
+// arithmetic.
+TEST_P(SuperClassTest, TwoThirdsAcrossMatchTheModel) {
   std::mt19937 rng(4242 + static_cast<uint32_t>(GetParam()));
+  const double yFactors[] = {2.0 / 3.0, 2.0 / 3.0, 2.0 / 3.0, 2.0 / 3.0, 0.5, 0.4};
   for (int32_t iteration = 0; iteration < kRandomCalls / 5; ++iteration) {
     const int32_t dw = iteration < 40 ? 1 + iteration : 1 + static_cast<int32_t>(rng() % 200);
     const int32_t dh = 1 + static_cast<int32_t>(rng() % 6);
     const int32_t w = (3 * dw + 1) / 2 + 3 + static_cast<int32_t>(rng() % 4);
-    const int32_t h = (3 * dh + 1) / 2 + 3 + static_cast<int32_t>(rng() % 4);
+    const int32_t h = iteration % 4 == 3 ? 1 + static_cast<int32_t>(rng() % 2)
+                                         : (3 * dh + 1) / 2 + 3 + static_cast<int32_t>(rng() % 4);
     Image img(w, h, static_cast<int32_t>(rng() % 4));
-    switch (rng() % 4) {
+    switch (rng() % 5) {
       case 0:
         for (auto& b : img.bytes) b = 255;
         break;
       case 1:  // columns of 0 and 255
         for (size_t i = 0; i < img.bytes.size(); ++i) img.bytes[i] = ((i / 3) % 2 != 0) ? 255 : 0;
+        break;
+      case 2:  // bright: the largest sums, where a conversion is least exact
+        for (auto& b : img.bytes) b = static_cast<uint8_t>(192 + rng() % 64);
         break;
       default:
         img.Randomize(rng);
@@ -727,22 +734,24 @@ TEST_P(SuperClassTest, TwoThirdsBothWaysMatchTheModel) {
     }
     Call call;
     call.roi.x = static_cast<int32_t>(rng() % 3);
-    call.roi.y = static_cast<int32_t>(rng() % 3);
+    call.roi.y = static_cast<int32_t>(rng() % static_cast<uint32_t>(h < 3 ? h : 3));
     call.roi.width = w - static_cast<int32_t>(rng() % 3);
-    call.roi.height = h - static_cast<int32_t>(rng() % 3);
+    call.roi.height = h - call.roi.y + 1 - static_cast<int32_t>(rng() % 3);
+    if (call.roi.height < 1) call.roi.height = 1;
     call.xFactor = 2.0 / 3.0;
-    call.yFactor = 2.0 / 3.0;
+    call.yFactor = yFactors[rng() % 6];
     call.dstSize = {dw, dh};
     Destination dst(dw, dh, static_cast<int32_t>(rng() % 5));
     ASSERT_EQ(RunSuper(rows(), img, call, dst), StatusOk);
     Derived d;
     const auto expected = Model(img, call, UsesFloatSums(GetParam()), &d);
-    ASSERT_EQ(d.mode, 3);
-    ExpectDestination(dst, expected, d.dstW, d.dstH, 0xA5, "factor 2/3");
+    ASSERT_GE(d.mode, 2);
+    ExpectDestination(dst, expected, d.dstW, d.dstH, 0xA5, "factor 2/3 across");
     if (HasFatalFailure()) {
       ADD_FAILURE() << "iteration " << iteration << ": image " << w << " x " << h << ", ROI ("
                     << call.roi.x << ", " << call.roi.y << ", " << call.roi.width << ", "
-                    << call.roi.height << "), destination " << dw << " x " << dh;
+                    << call.roi.height << "), destination " << dw << " x " << dh
+                    << ", yFactor " << call.yFactor;
       return;
     }
   }

@@ -6,10 +6,12 @@
 // class in mode 0.
 //
 // Where the same bytes follow by construction, cheaper schedules are used:
-// halving in both directions straight from pairs of source rows; rows and
-// columns weighted by a power of two in single precision; the fractional
-// columns of every pixel from the schedule made once per call, two pixels
-// per output conversion.
+// halving in both directions straight from pairs of source rows, and factor
+// 1.5 in both directions too (in integers: every sum it forms is exact);
+// rows and columns weighted by a power of two in single precision; the
+// fractional columns of every pixel from the schedule made once per call,
+// two pixels per output conversion, footprints of 1.5 columns as pairs of
+// pixels with fixed weights.
 #include <emmintrin.h>
 #include <string.h>
 
@@ -257,6 +259,100 @@ static bool HalveWholeCall(const SuperCall& c, uint8_t* dst, int32_t dstStep, in
   return true;
 }
 
+// Factor 1.5 in both directions (mode 3, Sx = Sy = 1.5, the area within
+// 1e-12 of 4/9) when every footprint lies inside the ROI and the accumulated
+// width, in integers straight from pairs of source rows. Destination row
+// 2u takes row 3u whole and row 3u + 1 times 0.5, row 2u + 1 takes row 3u + 1
+// times 0.5 and row 3u + 2 whole; pixel 2t takes column 3t whole and column
+// 3t + 1 times 0.5, pixel 2t + 1 column 3t + 1 times 0.5 and column 3t + 2
+// whole (pixel 0 and row 0 too: no sliver reaches the threshold). Every
+// float and double the accumulation row and the column sums go through is a
+// multiple of 0.25 below 2^10, so each of those operations is exact and the
+// pixel sum s is the exact weighted sum, whatever the order: with D = 2 p +
+// q per sample (p the whole row's byte, q the half row's), 8s = 4 D + 2 D'
+// (D of the whole column, D' of the half one), and 4s = N is a whole number
+// of at most 2295 (s is at most 2.25 x 255).
+//
+// The output trunc(s x area + 0.5) is then that of s = N / 4: with the area
+// within 1e-12 of 4/9, s x area + 0.5 computed in double lies within 1e-9
+// of the exact (2N + 9) / 18, whose distance from a whole number is at least
+// 1/18 (2N + 9 is odd), so the byte is floor((2N + 9) / 18), at most 255
+// (no clamp applies). For the odd x = 2N + 9 <= 4599 that is the high half
+// of x times 3641: the error x (3641 - 65536/18) / 65536 stays below 0.008,
+// and x / 18 is at most 17/18 past a whole number.
+static inline uint8_t ThreeHalvesByte(int32_t whole, int32_t half) {
+  return static_cast<uint8_t>((4 * whole + 2 * half + 9) / 18);
+}
+
+static bool ThreeHalvesWholeCall(const SuperCall& c, int32_t superMode, uint8_t* dst,
+                                 int32_t dstStep, int32_t dstWidth, int32_t dstHeight) {
+  if (superMode != 3 || c.sx != 1.5 || c.sy != 1.5 || !(fabs(c.area - 4.0 / 9.0) <= 1e-12) ||
+      3 * static_cast<int64_t>(dstHeight - 1) / 2 + 1 >= c.srcRows ||
+      3 * static_cast<int64_t>(dstWidth - 1) / 2 + 1 >= c.accColumns) {
+    return false;
+  }
+  const __m128i zero = _mm_setzero_si128();
+  // Weights of the two sample runs of a pixel pair: samples 9t .. 9t + 5
+  // (pixel 2t's whole column, pixel 2t + 1's half one) and 9t + 3 .. 9t + 8;
+  // lanes 6 and 7 (other pixels) weigh 0.
+  const __m128i weightA = _mm_setr_epi16(4, 4, 4, 2, 2, 2, 0, 0);
+  const __m128i weightB = _mm_setr_epi16(2, 2, 2, 4, 4, 4, 0, 0);
+  const __m128i nine = _mm_set1_epi16(9);
+  const __m128i scale = _mm_set1_epi16(3641);
+  // Pairs whose eight-byte loads (samples 9t .. 9t + 10) stay inside the
+  // accumulated width.
+  const int64_t samples = 3 * static_cast<int64_t>(c.accColumns);
+  const int64_t loadPairs = samples < 11 ? 0 : (samples - 11) / 9 + 1;
+  const int64_t pairs = dstWidth / 2 < loadPairs ? dstWidth / 2 : loadPairs;
+  for (int32_t i = 0; i < dstHeight; ++i) {
+    const int64_t u = i / 2;
+    const uint8_t* half = c.origin + static_cast<intptr_t>(3 * u + 1) * c.srcStep;
+    const uint8_t* whole = (i & 1) == 0 ? half - c.srcStep : half + c.srcStep;
+    uint8_t* out = dst + static_cast<intptr_t>(i) * dstStep;
+    // Lanes 0..5: 8s of the pair's six samples (up to 4590).
+    auto pairSums = [&](int64_t t) {
+      const intptr_t o = 9 * static_cast<intptr_t>(t);
+      const __m128i pa = _mm_unpacklo_epi8(
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(whole + o)), zero);
+      const __m128i qa = _mm_unpacklo_epi8(
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(half + o)), zero);
+      const __m128i pb = _mm_unpacklo_epi8(
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(whole + o + 3)), zero);
+      const __m128i qb = _mm_unpacklo_epi8(
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(half + o + 3)), zero);
+      const __m128i da = _mm_add_epi16(_mm_slli_epi16(pa, 1), qa);
+      const __m128i db = _mm_add_epi16(_mm_slli_epi16(pb, 1), qb);
+      return _mm_add_epi16(_mm_mullo_epi16(da, weightA), _mm_mullo_epi16(db, weightB));
+    };
+    int64_t t = 0;
+    for (; t + 2 <= pairs; t += 2) {
+      const __m128i s0 = pairSums(t);
+      const __m128i s1 = pairSums(t + 1);
+      // The twelve samples: s0 lanes 0..5 and s1 lanes 0..1, then s1 lanes 2..5.
+      const __m128i v = _mm_or_si128(s0, _mm_slli_si128(s1, 12));
+      const __m128i w = _mm_srli_si128(s1, 4);
+      const __m128i bytes = _mm_packus_epi16(_mm_mulhi_epu16(_mm_add_epi16(v, nine), scale),
+                                             _mm_mulhi_epu16(_mm_add_epi16(w, nine), scale));
+      uint8_t* o = out + 6 * static_cast<intptr_t>(t);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(o), bytes);
+      const int32_t tail = _mm_cvtsi128_si32(_mm_srli_si128(bytes, 8));
+      memcpy(o + 8, &tail, 4);
+    }
+    for (int32_t m = static_cast<int32_t>(2 * t); m < dstWidth; ++m) {
+      // Pixel m's whole and half columns.
+      const int32_t first = 3 * (m / 2) + (m & 1);
+      const int32_t wholeColumn = (m & 1) == 0 ? first : first + 1;
+      const int32_t halfColumn = (m & 1) == 0 ? first + 1 : first;
+      for (int32_t ch = 0; ch < 3; ++ch) {
+        const int32_t a = 3 * wholeColumn + ch;
+        const int32_t b = 3 * halfColumn + ch;
+        out[3 * m + ch] = ThreeHalvesByte(2 * whole[a] + half[a], 2 * whole[b] + half[b]);
+      }
+    }
+  }
+  return true;
+}
+
 struct SuperOps : SuperSingleOps<AddRowsFloat, AddRowScaledFloat, AddRowWeightedFloat> {
   static void AddRowsU32(uint32_t* acc, const uint8_t* row, intptr_t step, int32_t count,
                          int32_t samples) {
@@ -285,7 +381,8 @@ struct SuperOps : SuperSingleOps<AddRowsFloat, AddRowScaledFloat, AddRowWeighted
                                    int32_t dstWidth, const SuperColumnStep* steps);
   static bool WholeCall(const SuperCall& c, int32_t superMode, uint8_t* dst, int32_t dstStep,
                         int32_t dstWidth, int32_t dstHeight) {
-    return superMode == 0 && HalveWholeCall(c, dst, dstStep, dstWidth, dstHeight);
+    if (superMode == 0) return HalveWholeCall(c, dst, dstStep, dstWidth, dstHeight);
+    return ThreeHalvesWholeCall(c, superMode, dst, dstStep, dstWidth, dstHeight);
   }
 };
 
@@ -376,47 +473,6 @@ static inline uint64_t OutputTwoPixels(__m128 a, __m128 b, __m128d area) {
   return bytes;
 }
 
-// Four pixels 2t + 1 .. 2t + 4 of factor 1.5 in both directions (see
-// HorizontalFractional) from the columns 3t + 1 .. 3t + 7 at `col`, the
-// twelve bytes to `out`. The vertical weights are 0.5 and 1.0 only, so every
-// column sum is a multiple of 0.5 of at most 1.5 x 255, and every pixel sum
-// s (formed in float exactly) a multiple of 0.25 of at most 2.25 x 255: the
-// output trunc(s x area + 0.5) is that of s = N / 4, N = 4s a whole number of
-// at most 2295. With the area within 1e-12 of 4/9, s x area + 0.5 computed
-// in double lies within 1e-9 of the exact (2N + 9) / 18, whose distance from
-// a whole number is at least 1/18 (2N + 9 is odd), so the byte is
-// floor((2N + 9) / 18), at most 255 (no clamp applies). For the odd x =
-// 2N + 9 <= 4599 that is the high half of x times 3641 (checked for every
-// such x: the error x (3641 - 65536/18) / 65536 stays below 0.008, and
-// x / 18 is at most 17/18 past a whole number). 8s = 2N is formed in float
-// (exact), converted, and finished in 16-bit lanes.
-static inline void FourPixelsOneAndHalf(const float* col, uint8_t* out) {
-  const __m128 half = _mm_set1_ps(0.5f);
-  const __m128 eight = _mm_set1_ps(8.0f);
-  const __m128 p0 = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(col), half), _mm_loadu_ps(col + 3));
-  const __m128 p1 = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(col + 9), half), _mm_loadu_ps(col + 6));
-  const __m128 p2 = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(col + 9), half), _mm_loadu_ps(col + 12));
-  const __m128 p3 = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(col + 18), half), _mm_loadu_ps(col + 15));
-  // The twelve samples in three registers: p0 0..2 p1 0, p1 1..2 p2 0..1,
-  // p2 2 p3 0..2.
-  const __m128 t0 = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(0, 0, 2, 2));   // p0.2 p0.2 p1.0 p1.0
-  const __m128 v0 = _mm_shuffle_ps(p0, t0, _MM_SHUFFLE(2, 0, 1, 0));   // p0.0 p0.1 p0.2 p1.0
-  const __m128 v1 = _mm_shuffle_ps(p1, p2, _MM_SHUFFLE(1, 0, 2, 1));   // p1.1 p1.2 p2.0 p2.1
-  const __m128 t2 = _mm_shuffle_ps(p2, p3, _MM_SHUFFLE(0, 0, 2, 2));   // p2.2 p2.2 p3.0 p3.0
-  const __m128 v2 = _mm_shuffle_ps(t2, p3, _MM_SHUFFLE(2, 1, 2, 0));   // p2.2 p3.0 p3.1 p3.2
-  const __m128i n01 = _mm_packs_epi32(_mm_cvttps_epi32(_mm_mul_ps(v0, eight)),
-                                      _mm_cvttps_epi32(_mm_mul_ps(v1, eight)));
-  const __m128i n22 = _mm_packs_epi32(_mm_cvttps_epi32(_mm_mul_ps(v2, eight)), _mm_setzero_si128());
-  const __m128i nine = _mm_set1_epi16(9);
-  const __m128i scale = _mm_set1_epi16(3641);
-  const __m128i q01 = _mm_mulhi_epu16(_mm_add_epi16(n01, nine), scale);
-  const __m128i q22 = _mm_mulhi_epu16(_mm_add_epi16(n22, nine), scale);
-  const __m128i bytes = _mm_packus_epi16(q01, q22);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
-  const int32_t tail = _mm_cvtsi128_si32(_mm_srli_si128(bytes, 8));
-  memcpy(out + 8, &tail, 4);
-}
-
 // Modes 2 and 3 with the column schedule: pixels whose columns lie inside
 // (kSuperStepInside) are worked out here, two at a time where both are; the
 // others (and pixel 0) through the shared per-pixel code.
@@ -439,14 +495,6 @@ void SuperOps::HorizontalFractional(const SuperCall& c, const float* acc, uint8_
     // the pair's last column lies inside.
     const __m128 half = _mm_set1_ps(0.5f);
     const float* col = acc + 3;
-    // The last pixel whose columns lie inside (they only move right).
-    int32_t inside = dstWidth - 1;
-    while (inside > 0 && (steps[inside].kinds & kSuperStepInside) == 0) --inside;
-    if (c.sy == 1.5 && fabs(c.area - 4.0 / 9.0) <= 1e-12) {
-      for (; m + 3 <= inside; m += 4, col += 18) {
-        FourPixelsOneAndHalf(col, dstRow + 3 * static_cast<intptr_t>(m));
-      }
-    }
     while (m + 2 < dstWidth && (steps[m + 1].kinds & kSuperStepInside) != 0) {
       const __m128 odd = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(col), half), _mm_loadu_ps(col + 3));
       const __m128 even =
