@@ -17,14 +17,15 @@
 #include <string.h>
 
 #include "dct/dct.h"
+#include "frame/m64.h"
 
 namespace tzm {
 namespace dct_m64 {
 
 // Four int16 values at any address (the block need not be 8-byte aligned).
-static inline __m64 Load4(const int16_t* p) { return *reinterpret_cast<const __m64_u*>(p); }
+static inline __m64 Load4(const int16_t* p) { return *reinterpret_cast<const M64Unaligned*>(p); }
 
-static inline void Store4(int16_t* p, __m64 v) { *reinterpret_cast<__m64_u*>(p) = v; }
+static inline void Store4(int16_t* p, __m64 v) { *reinterpret_cast<M64Unaligned*>(p) = v; }
 
 // The row stages' matrices in the order of the 64-bit multiply-adds (dct.h).
 alignas(8) static constexpr DctRowTable64 kFwdRowTable = MakeDctFwdRows64();

@@ -5,6 +5,7 @@
 #include <string.h>
 #include <xmmintrin.h>
 
+#include "frame/m64.h"
 #include "resize/cubic_rows_driver.h"
 #include "resize/cubic_rows_single.h"
 #include "resize/resize.h"
@@ -26,7 +27,7 @@ static inline void PairToFloats(__m64 pair, __m128* f) {
 // copy may otherwise go through two 32-bit registers and the stack, and a
 // 32-bit value moved in with _mm_cvtsi32_si64 through an SSE register).
 static inline void TapBytes(const uint8_t* p, __m64* lo, __m64* hi) {
-  *lo = *reinterpret_cast<const __m64_u*>(p);
+  *lo = *reinterpret_cast<const M64Unaligned*>(p);
   uint16_t t0, t1;
   memcpy(&t0, p + 8, 2);
   memcpy(&t1, p + 10, 2);
