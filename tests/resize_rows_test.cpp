@@ -438,6 +438,27 @@ TEST_P(VectorRowsTest, LinearMatchesTruncatingModel) {
   }
 }
 
+// Destinations of more than 2048 pixels (the SSE2 class spreads the weights
+// of its first 2048 columns once per call, the rest as it goes), with rows
+// reduced (both rows of a pair filtered together) and enlarged.
+TEST_P(VectorRowsTest, LinearWideDestinationsMatchTheModel) {
+  const RowsClass& rc = GetParam();
+  SKIP_UNLESS_CPU(rc.cls);
+  std::mt19937 rng(99 + rc.cls);
+  const Call kCalls[] = {{0, 0, 1100, 6, 2.0, 0.5, 100000, 100},
+                         {3, 1, 1100, 6, 1.9, 1.7, 100000, 100},
+                         {0, 0, 1100, 6, 3.0, 0.4, 100000, 100}};
+  for (const Call& c : kCalls) {
+    Image img(1100, 6, 5, rng);
+    const Tables t = MakeTables(false, img, c);
+    ASSERT_GT(t.dstWidth, 2048);
+    Destination d(t.dstWidth, t.dstHeight, 3);
+    RunLinear(rc.linear, img, t, d);
+    ASSERT_EQ(d.Check(LinearTruncModel(t, img.step), t.dstWidth, t.dstHeight), "")
+        << "dst " << t.dstWidth << "x" << t.dstHeight;
+  }
+}
+
 TEST_P(VectorRowsTest, CubicMatchesItsModel) {
   const RowsClass& rc = GetParam();
   SKIP_UNLESS_CPU(rc.cls);

@@ -165,9 +165,32 @@ ColumnBounds MakeColumnBounds(const ResizeOffset* colOffsets, const uint16_t* xW
   return b;
 }
 
+// The doubled right weights of the four-pixel steps (DoubledRightWeights) of
+// the first columns of a call, computed once for all its rows: two registers
+// per four columns. The columns past the table (a destination wider than
+// kSpreadColumns) spread theirs as they go.
+constexpr int32_t kSpreadColumns = 2048;  // 16 KB
+
+struct SpreadWeights {
+  int32_t columns;  // a multiple of four, at most quick
+  __m128i lanes[kSpreadColumns / 2];
+};
+
+void SpreadRightWeights(const uint16_t* xWeights, ColumnBounds bounds, SpreadWeights* spread) {
+  const int32_t quickSteps = bounds.quick - bounds.quick % 4;
+  spread->columns = quickSteps < kSpreadColumns ? quickSteps : kSpreadColumns;
+  for (int32_t x = 0; x < spread->columns; x += 4) {
+    DoubledRightWeights(xWeights, x, &spread->lanes[x / 2], &spread->lanes[x / 2 + 1]);
+  }
+}
+
 void HorizontalPass(const uint8_t* srcRow, int32_t dstWidth, ColumnBounds bounds,
-                    const ResizeOffset* colOffsets, const uint16_t* xWeights, uint16_t* out) {
+                    const SpreadWeights& spread, const ResizeOffset* colOffsets,
+                    const uint16_t* xWeights, uint16_t* out) {
   int32_t x = 0;
+  for (const __m128i* w = spread.lanes; x < spread.columns; x += 4, w += 2) {
+    FilterFour(srcRow, LoadFourOffsets(colOffsets, x), x, w[0], w[1], out);
+  }
   for (; x + 4 <= bounds.quick; x += 4) {
     __m128i w01, w23;
     DoubledRightWeights(xWeights, x, &w01, &w23);
@@ -177,12 +200,19 @@ void HorizontalPass(const uint8_t* srcRow, int32_t dstWidth, ColumnBounds bounds
 }
 
 // Two rows at once (a reduction needs both rows of a pair anew for most
-// destination rows): the column offsets and the doubled weights of each
-// four pixels serve both. Each row gets the samples HorizontalPass gives it.
+// destination rows): the column offsets of each four pixels serve both. Each
+// row gets the samples HorizontalPass gives it.
 void HorizontalPassTwo(const uint8_t* rowA, uint16_t* outA, const uint8_t* rowB, uint16_t* outB,
-                       int32_t dstWidth, ColumnBounds bounds, const ResizeOffset* colOffsets,
-                       const uint16_t* xWeights) {
+                       int32_t dstWidth, ColumnBounds bounds, const SpreadWeights& spread,
+                       const ResizeOffset* colOffsets, const uint16_t* xWeights) {
   int32_t x = 0;
+  for (const __m128i* w = spread.lanes; x < spread.columns; x += 4, w += 2) {
+    const FourOffsets o = LoadFourOffsets(colOffsets, x);
+    const __m128i w01 = w[0];
+    const __m128i w23 = w[1];
+    FilterFour(rowA, o, x, w01, w23, outA);
+    FilterFour(rowB, o, x, w01, w23, outB);
+  }
   for (; x + 4 <= bounds.quick; x += 4) {
     __m128i w01, w23;
     DoubledRightWeights(xWeights, x, &w01, &w23);
@@ -198,8 +228,10 @@ void HorizontalPassTwo(const uint8_t* rowA, uint16_t* outA, const uint8_t* rowB,
 
 void LinearHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, const ResizeOffset* colOffsets,
                           const uint16_t* xWeights, uint16_t* out) {
-  HorizontalPass(srcRow, dstWidth, MakeColumnBounds(colOffsets, xWeights, dstWidth), colOffsets,
-                 xWeights, out);
+  const ColumnBounds bounds = MakeColumnBounds(colOffsets, xWeights, dstWidth);
+  SpreadWeights spread;
+  SpreadRightWeights(xWeights, bounds, &spread);
+  HorizontalPass(srcRow, dstWidth, bounds, spread, colOffsets, xWeights, out);
 }
 
 namespace {
@@ -322,9 +354,11 @@ void ResizeLinearRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep
                       const ResizeOffset* colOffsets, const uint16_t* yWeights,
                       const uint16_t* xWeights, uint16_t* bufA, uint16_t* bufB) {
   const ColumnBounds bounds = MakeColumnBounds(colOffsets, xWeights, dstWidth);
+  SpreadWeights spread;
+  SpreadRightWeights(xWeights, bounds, &spread);
   const int32_t sampleCount = 3 * dstWidth;
-  const auto horizontal = [=](const uint8_t* srcRow, uint16_t* out) {
-    HorizontalPass(srcRow, dstWidth, bounds, colOffsets, xWeights, out);
+  const auto horizontal = [&](const uint8_t* srcRow, uint16_t* out) {
+    HorizontalPass(srcRow, dstWidth, bounds, spread, colOffsets, xWeights, out);
   };
   // Destination rows that overlap (a step shorter than the row) are written
   // one whole row after the other, as the rows come.
@@ -339,8 +373,8 @@ void ResizeLinearRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep
   }
   DriveLinearRowRuns(
       horizontal,
-      [=](const uint8_t* rowA, uint16_t* outA, const uint8_t* rowB, uint16_t* outB) {
-        HorizontalPassTwo(rowA, outA, rowB, outB, dstWidth, bounds, colOffsets, xWeights);
+      [&](const uint8_t* rowA, uint16_t* outA, const uint8_t* rowB, uint16_t* outB) {
+        HorizontalPassTwo(rowA, outA, rowB, outB, dstWidth, bounds, spread, colOffsets, xWeights);
       },
       [=](int32_t first, int32_t count, const uint16_t* upper, const uint16_t* lower) {
         uint8_t* rows[4];
