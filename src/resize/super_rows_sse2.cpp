@@ -199,13 +199,33 @@ static void HorizontalInt(const SuperCall& c, const uint32_t* acc, uint8_t* dstR
   SuperHorizontalU32(c, acc, dstRow, m, dstWidth);
 }
 
+// Two halved pixels from the 16 bytes at p0 and p1 (pixels 0..3 of two
+// rows and 4 bytes more): the bytes (a + b + c + d + 2) >> 2 of pixel 0 in
+// bytes 0..2, of pixel 1 in bytes 6..8, a and b the two rows' samples of a
+// pixel, c and d those of the pixel beside it. With x = avg(a, b) and
+// y = avg(c, d) (each rounded up), avg(x, y) is that byte, or one more when
+// exactly one of a + b and c + d is odd and x + y is odd, or both are odd
+// and x + y is odd: the parity terms below take the one off.
+static inline __m128i HalveTwoPixels(const uint8_t* p0, const uint8_t* p1) {
+  const __m128i one = _mm_set1_epi8(1);
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p0));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1));
+  const __m128i x = _mm_avg_epu8(a, b);
+  const __m128i odd = _mm_xor_si128(a, b);  // bit 0: a + b odd
+  const __m128i y = _mm_srli_si128(x, 3);   // the pixel beside
+  const __m128i anyOdd = _mm_or_si128(odd, _mm_srli_si128(odd, 3));
+  const __m128i fix = _mm_and_si128(_mm_and_si128(anyOdd, _mm_xor_si128(x, y)), one);
+  return _mm_sub_epi8(_mm_avg_epu8(x, y), fix);
+}
+
 // Halving in both directions (mode 0 with two whole columns and rows and
 // the area exactly 1/4) when every footprint lies inside the ROI and the
 // accumulated width. The sums are exact integers whatever the order of the
 // additions, and trunc(s x 0.25 + 0.5) is (s + 2) >> 2 (every step exact in
 // double), so each destination row is formed directly from its two source
-// rows, four pixels (24 source bytes per row) at a time: the same bytes as
-// the accumulation row.
+// rows, eight pixels at a time in bytes (HalveTwoPixels), the rest four
+// pixels (24 source bytes per row) at a time in 16-bit lanes: the same
+// bytes as the accumulation row.
 static bool HalveWholeCall(const SuperCall& c, uint8_t* dst, int32_t dstStep, int32_t dstWidth,
                            int32_t dstHeight) {
   if (!SuperIsInsideHalving(c, 0, dstWidth, dstHeight)) return false;
@@ -222,6 +242,20 @@ static bool HalveWholeCall(const SuperCall& c, uint8_t* dst, int32_t dstStep, in
     const uint8_t* r1 = r0 + c.srcStep;
     uint8_t* out = dst + static_cast<intptr_t>(i) * dstStep;
     int32_t m = 0;
+    // Eight pixels at a time in bytes while the loads (52 bytes from pixel
+    // 2m of each row) stay inside the accumulated width and the overlapping
+    // stores (through byte 3m + 28) inside the row.
+    const int64_t rowBytes = 3 * static_cast<int64_t>(c.accColumns);
+    for (; m + 10 <= dstWidth && 6 * static_cast<int64_t>(m) + 52 <= rowBytes; m += 8) {
+      const uint8_t* p0 = r0 + 6 * static_cast<intptr_t>(m);
+      const uint8_t* p1 = r1 + 6 * static_cast<intptr_t>(m);
+      uint8_t* o = out + 3 * static_cast<intptr_t>(m);
+      for (int32_t k = 0; k < 4; ++k) {
+        const __m128i px = HalveTwoPixels(p0 + 12 * k, p1 + 12 * k);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 6 * k), px);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 6 * k + 3), _mm_srli_si128(px, 6));
+      }
+    }
     for (; m + 4 <= dstWidth; m += 4) {
       const uint8_t* p0 = r0 + 6 * static_cast<intptr_t>(m);
       const uint8_t* p1 = r1 + 6 * static_cast<intptr_t>(m);
