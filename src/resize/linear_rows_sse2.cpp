@@ -73,20 +73,18 @@ inline void DoubledRightWeights(const uint16_t* xWeights, int32_t x, __m128i* w0
 
 // The pixels at srcRow + o0 and srcRow + o1, with the doubled right weights
 // w of each in its half: their three samples in lanes 0..2 and 4..6 (lanes 3
-// and 7 hold unused values). Reads the eight bytes from each offset on, two
-// past the pair: as offsets are multiples of three, one below the greatest
-// offset is at least three below it, so the read ends inside the pair at the
-// greatest offset, which lies inside the row.
+// and 7 hold unused values). Reads the seven bytes from each offset on: the
+// left pixel with the first byte of the right one, then the right pixel with
+// the byte behind it. Four 4-byte loads and two interleaves take fewer
+// shuffles than one 8-byte load per pixel and the shuffles that part its
+// left and right pixels, and the time of this loop follows its shuffles and
+// shifts rather than its instruction count.
 inline __m128i FilterTwo(const uint8_t* srcRow, ResizeOffset o0, ResizeOffset o1, __m128i w) {
   const __m128i zero = _mm_setzero_si128();
-  // The pair of o0 in bytes 0..5, that of o1 in bytes 8..13; the left pixels
-  // are dwords 0 and 2, the right ones those three bytes further on.
-  const __m128i pairs = _mm_castps_si128(
-      _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(srcRow + o0))),
-                   reinterpret_cast<const __m64*>(srcRow + o1)));
-  const __m128i left = _mm_unpacklo_epi8(_mm_shuffle_epi32(pairs, _MM_SHUFFLE(3, 3, 2, 0)), zero);
+  const __m128i left =
+      _mm_unpacklo_epi8(_mm_unpacklo_epi32(Load32(srcRow + o0), Load32(srcRow + o1)), zero);
   const __m128i right = _mm_unpacklo_epi8(
-      _mm_shuffle_epi32(_mm_srli_si128(pairs, 3), _MM_SHUFFLE(3, 3, 2, 0)), zero);
+      _mm_unpacklo_epi32(Load32(srcRow + o0 + 3), Load32(srcRow + o1 + 3)), zero);
   const __m128i scaledDifference = _mm_slli_epi16(_mm_sub_epi16(right, left), 7);
   return _mm_add_epi16(_mm_slli_epi16(left, 6), _mm_mulhi_epi16(scaledDifference, w));
 }
@@ -145,8 +143,8 @@ void HorizontalTail(const uint8_t* srcRow, int32_t x, int32_t dstWidth, int32_t 
 }
 
 // The column bounds of a call. The leading `wide` columns have their pair at
-// an offset below the greatest one (their reads past the pair stay inside
-// the row) and lie before the last pixel: each of them is stored as four
+// an offset below the greatest one (their seven-byte reads stay inside the
+// row) and lie before the last pixel: each of them is stored as four
 // samples, the fourth of which the next pixel overwrites. The leading
 // `quick` of them (quick <= wide) also have a right weight below 16384, as
 // the four-pixel steps need; with the tables of a resize only the columns of
