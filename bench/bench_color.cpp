@@ -7,8 +7,6 @@
 #include "tzm/tzm.h"
 
 namespace tzm_bench {
-namespace {
-
 void ColorBenchmark(benchmark::State& state, tzm::CpuClass cpuClass, PictureSize size) {
   const std::string why = BindExport(tzm::ExportYuv420ToRgb, cpuClass);
   if (!why.empty()) {
@@ -29,8 +27,6 @@ void ColorBenchmark(benchmark::State& state, tzm::CpuClass cpuClass, PictureSize
   SetOutputCounters(state, static_cast<int64_t>(size.width) * size.height, 3);
   tzm::RestoreLoadTimeBinding();
 }
-
-}  // namespace
 
 void RegisterColorBenchmarks() {
   for (const PictureSize size : kColorCases) {

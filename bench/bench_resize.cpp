@@ -10,7 +10,6 @@
 #include "tzm/tzm.h"
 
 namespace tzm_bench {
-namespace {
 
 void ResizeBenchmark(benchmark::State& state, tzm::CpuClass cpuClass, ResizeCase c,
                      int32_t interpolation) {
@@ -42,8 +41,6 @@ void ResizeBenchmark(benchmark::State& state, tzm::CpuClass cpuClass, ResizeCase
   SetOutputCounters(state, static_cast<int64_t>(c.dstWidth) * c.dstHeight, 3);
   tzm::RestoreLoadTimeBinding();
 }
-
-}  // namespace
 
 void RegisterResizeBenchmarks() {
   for (const ResizeCase c : kResizeCases) {

@@ -41,49 +41,6 @@ ResizeCase SweepResize(double megapixels) {
   return {src.width, src.height, src.width * 2 / 3, src.height * 2 / 3};
 }
 
-// Test data is made once per size and kept (Google Benchmark enters each
-// function several times); all sizes together take about 600 MB.
-void ColorSweep(benchmark::State& state, tzm::CpuClass cpuClass, PictureSize size) {
-  const std::string why = BindExport(tzm::ExportYuv420ToRgb, cpuClass);
-  if (!why.empty()) {
-    state.SkipWithError(why.c_str());
-    return;
-  }
-  const I420Picture& picture = SharedI420(size);
-  AlignedBuffer rgb(static_cast<size_t>(size.width) * size.height * 3);
-  memset(rgb.data(), 0, rgb.size());
-  const ImageSize imageSize = {size.width, size.height};
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(tzmiYUV420ToRGB_8u_P3C3(picture.planes, rgb.data(), imageSize));
-    benchmark::ClobberMemory();
-  }
-  SetOutputCounters(state, static_cast<int64_t>(size.width) * size.height, 3);
-  tzm::RestoreLoadTimeBinding();
-}
-
-void ResizeSweep(benchmark::State& state, tzm::CpuClass cpuClass, ResizeCase c) {
-  const std::string why = BindExport(tzm::ExportResize, cpuClass);
-  if (!why.empty()) {
-    state.SkipWithError(why.c_str());
-    return;
-  }
-  const RgbPicture& src = SharedRgb(c.srcWidth, c.srcHeight);
-  const int32_t dstStep = c.dstWidth * 3;
-  AlignedBuffer dst(static_cast<size_t>(dstStep) * c.dstHeight);
-  memset(dst.data(), 0, dst.size());
-  const ImageSize srcSize = {c.srcWidth, c.srcHeight};
-  const ImageRect srcRoi = {0, 0, c.srcWidth, c.srcHeight};
-  const ImageSize dstSize = {c.dstWidth, c.dstHeight};
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(tzmiResize_8u_C3R(src.bytes.data(), srcSize, src.step, srcRoi,
-                                               dst.data(), dstStep, dstSize, c.XFactor(),
-                                               c.YFactor(), InterpLinear));
-    benchmark::ClobberMemory();
-  }
-  SetOutputCounters(state, static_cast<int64_t>(c.dstWidth) * c.dstHeight, 3);
-  tzm::RestoreLoadTimeBinding();
-}
-
 constexpr int32_t kMaxSweepBlocks = 1 << 20;
 
 // The largest batch of samples or coefficients, made once; each size
@@ -130,7 +87,7 @@ void RegisterSweepBenchmarks() {
     const std::string name = SizeName(size.width, size.height);
     for (const tzm::CpuClass cpuClass : kSweepClasses) {
       benchmark::RegisterBenchmark(("sweep_yuv420_to_rgb/" + name + "/" + ClassName(cpuClass)).c_str(),
-                                   ColorSweep, cpuClass, size);
+                                   ColorBenchmark, cpuClass, size);
     }
     const int64_t pixels = static_cast<int64_t>(size.width) * size.height;
     RegisterCopyFloor("sweep_yuv420_to_rgb", name, static_cast<size_t>(pixels) * 3, pixels);
@@ -140,7 +97,7 @@ void RegisterSweepBenchmarks() {
     const std::string name = SizeName(c.srcWidth, c.srcHeight, c.dstWidth, c.dstHeight);
     for (const tzm::CpuClass cpuClass : kSweepClasses) {
       benchmark::RegisterBenchmark(("sweep_resize_linear/" + name + "/" + ClassName(cpuClass)).c_str(),
-                                   ResizeSweep, cpuClass, c);
+                                   ResizeBenchmark, cpuClass, c, InterpLinear);
     }
     const int64_t pixels = static_cast<int64_t>(c.dstWidth) * c.dstHeight;
     RegisterCopyFloor("sweep_resize_linear", name, static_cast<size_t>(pixels) * 3, pixels);

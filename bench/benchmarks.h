@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
 #include "frame/types.h"
 
 namespace tzm_bench {
@@ -26,6 +27,13 @@ inline void SetOutputCounters(benchmark::State& state, int64_t items, int64_t by
 // Registers "<operation>/<size>/copy": memcpy of `bytes`, counting `items` per call.
 void RegisterCopyFloor(const std::string& operation, const std::string& size, size_t bytes,
                        int64_t items);
+
+// The timed calls, shared by the fixed sizes and the size sweep: one export
+// in one class on one picture (skipped where the class cannot run or the
+// first call fails).
+void ColorBenchmark(benchmark::State& state, tzm::CpuClass cpuClass, PictureSize size);
+void ResizeBenchmark(benchmark::State& state, tzm::CpuClass cpuClass, ResizeCase c,
+                     int32_t interpolation);
 
 void RegisterColorBenchmarks();
 void RegisterResizeBenchmarks();
