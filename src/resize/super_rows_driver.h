@@ -519,6 +519,16 @@ struct SuperScalarOps {
   }
 };
 
+// Adds column `col` of the accumulated row times `weight` to three running
+// sums held by the caller in locals (SumAddColumnWeighted's arithmetic).
+inline void AddWeightedColumn(const float* acc, int32_t col, double weight, double& s0,
+                              double& s1, double& s2) {
+  const float* const column = acc + 3 * static_cast<intptr_t>(col);
+  s0 = s0 + static_cast<double>(column[0]) * weight;
+  s1 = s1 + static_cast<double>(column[1]) * weight;
+  s2 = s2 + static_cast<double>(column[2]) * weight;
+}
+
 // Modes 2 and 3 with the schedule: a pixel whose columns all lie inside the
 // accumulated width is summed in local doubles, which stay in registers,
 // with the same operations in the same order as SuperFractionalPixel (the
@@ -541,26 +551,14 @@ inline void SuperScalarOps::HorizontalFractional(const SuperCall& c, const float
       continue;
     }
     double s0 = 0.0, s1 = 0.0, s2 = 0.0;
-    if (st.lead >= 0) {
-      const float* col = acc + 3 * static_cast<intptr_t>(st.lead);
-      const double w = st.leadWeight;
-      s0 = s0 + static_cast<double>(col[0]) * w;
-      s1 = s1 + static_cast<double>(col[1]) * w;
-      s2 = s2 + static_cast<double>(col[2]) * w;
-    }
+    if (st.lead >= 0) AddWeightedColumn(acc, st.lead, st.leadWeight, s0, s1, s2);
     const float* col = acc + 3 * static_cast<intptr_t>(st.first);
     for (int32_t q = 0; q < st.count; ++q, col += 3) {
       s0 = s0 + static_cast<double>(col[0]);
       s1 = s1 + static_cast<double>(col[1]);
       s2 = s2 + static_cast<double>(col[2]);
     }
-    if (st.trail >= 0) {
-      const float* tcol = acc + 3 * static_cast<intptr_t>(st.trail);
-      const double w = st.trailWeight;
-      s0 = s0 + static_cast<double>(tcol[0]) * w;
-      s1 = s1 + static_cast<double>(tcol[1]) * w;
-      s2 = s2 + static_cast<double>(tcol[2]) * w;
-    }
+    if (st.trail >= 0) AddWeightedColumn(acc, st.trail, st.trailWeight, s0, s1, s2);
     const float f0 = static_cast<float>(s0), f1 = static_cast<float>(s1),
                 f2 = static_cast<float>(s2);
     pixel[0] = SuperOutputByte(static_cast<double>(f0), c.area);
