@@ -1,6 +1,14 @@
-# Instruction-set flags per processor class. A source file belongs to the
-# class its name ends with (_mmx.cpp, _sse.cpp, _sse2.cpp); every other file
-# is generic. Each file gets its class's flags and no others.
+# Instruction-set flags per processor class and schedule. A source file
+# belongs to the class its name ends with (_mmx.cpp, _sse.cpp, _sse2.cpp);
+# every other file is generic. Each file gets its class's flags and no others.
+#
+# Schedules (several instruction-set forms of one class's arithmetic) are
+# files named <routine>_<class>_<isa>.cpp, in the namespace <class>_<isa>:
+# the last suffix chooses the flags (_sse2, _ssse3, _sse41, _avx2, _avx512 on
+# x86; _neon on aarch64, which needs none), the class is the one whose bytes
+# the file gives. yuv420_generic_avx2.cpp is the generic class's colour
+# conversion in AVX2 instructions. No schedule gets -mfma: the arithmetic is
+# written without fused multiply-adds, and they must not appear.
 #
 # On x86-64 MMX, SSE and SSE2 are part of the base instruction set, so the
 # flags only make the intrinsics available. On 32-bit x86 they also keep each
@@ -59,18 +67,36 @@ elseif(CMAKE_SIZEOF_VOID_P EQUAL 4)
       -ffloat-store)
   set(TZM_FLAGS_SSE -march=pentium3 ${_tzm_tune} -mmmx -msse -mno-sse2 -mfpmath=sse)
   set(TZM_FLAGS_SSE2 -march=pentium4 ${_tzm_tune} -mmmx -msse -msse2 -mfpmath=sse)
+  set(TZM_FLAGS_SSSE3 ${TZM_FLAGS_SSE2} -msse3 -mssse3)
+  set(TZM_FLAGS_SSE41 ${TZM_FLAGS_SSSE3} -msse4.1)
+  set(TZM_FLAGS_AVX2 ${TZM_FLAGS_SSE2} -mavx2 -mno-fma)
+  set(TZM_FLAGS_AVX512 ${TZM_FLAGS_AVX2} -mavx512f -mavx512bw -mavx512vl)
 else()
   set(TZM_FLAGS_GENERIC "")
   set(TZM_FLAGS_FRAME "")
   set(TZM_FLAGS_MMX -mmmx)
   set(TZM_FLAGS_SSE -mmmx -msse)
   set(TZM_FLAGS_SSE2 -mmmx -msse -msse2)
+  set(TZM_FLAGS_SSSE3 ${TZM_FLAGS_SSE2} -msse3 -mssse3)
+  set(TZM_FLAGS_SSE41 ${TZM_FLAGS_SSSE3} -msse4.1)
+  set(TZM_FLAGS_AVX2 ${TZM_FLAGS_SSE2} -mavx2 -mno-fma)
+  set(TZM_FLAGS_AVX512 ${TZM_FLAGS_AVX2} -mavx512f -mavx512bw -mavx512vl)
 endif()
 
 function(tzm_apply_class_flags sources)
   foreach(src IN LISTS sources)
     get_filename_component(name ${src} NAME_WE)
-    if(name MATCHES "_sse2$")
+    if(name MATCHES "_avx512$")
+      set(flags ${TZM_FLAGS_AVX512})
+    elseif(name MATCHES "_avx2$")
+      set(flags ${TZM_FLAGS_AVX2})
+    elseif(name MATCHES "_sse41$")
+      set(flags ${TZM_FLAGS_SSE41})
+    elseif(name MATCHES "_ssse3$")
+      set(flags ${TZM_FLAGS_SSSE3})
+    elseif(name MATCHES "_neon$")
+      set(flags "")
+    elseif(name MATCHES "_sse2$")
       set(flags ${TZM_FLAGS_SSE2})
     elseif(name MATCHES "_sse$")
       set(flags ${TZM_FLAGS_SSE})
@@ -90,11 +116,20 @@ function(tzm_apply_class_flags sources)
   endforeach()
 endfunction()
 
-# Off x86 the files of the vector classes are not built.
+# Off x86 the files of the vector classes and x86 schedules are not built;
+# the NEON schedules only for aarch64.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+  set(TZM_AARCH64 ON)
+else()
+  set(TZM_AARCH64 OFF)
+endif()
 function(tzm_filter_class_sources var)
   set(sources ${${var}})
   if(NOT TZM_X86)
-    list(FILTER sources EXCLUDE REGEX "_(mmx|sse|sse2)\\.cpp$")
+    list(FILTER sources EXCLUDE REGEX "_(mmx|sse|sse2|ssse3|sse41|avx2|avx512)\\.cpp$")
+  endif()
+  if(NOT TZM_AARCH64)
+    list(FILTER sources EXCLUDE REGEX "_neon\\.cpp$")
   endif()
   set(${var} ${sources} PARENT_SCOPE)
 endfunction()

@@ -36,11 +36,11 @@ inline ClassFns Fns(tzm::CpuClass cls) {
   const tzm::DctFn inv[4] = {tzm::generic::Dct8x8Inv, TZM_VECTOR_FN(tzm::mmx::Dct8x8Inv),
                              TZM_VECTOR_FN(tzm::sse::Dct8x8Inv),
                              TZM_VECTOR_FN(tzm::sse2::Dct8x8Inv)};
-  return {tzm::kDctClassCores[cls].fwd, tzm::kDctClassCores[cls].inv, fwd[cls], inv[cls]};
+  return {tzm::DctCoresOf(cls).fwd, tzm::DctCoresOf(cls).inv, fwd[cls], inv[cls]};
 }
 
 #define DCT_SKIP_UNLESS_RUNNABLE(cls) \
-  if (!tzm::ProcessorHasClass(cls)) GTEST_SKIP() << "processor lacks the class's instructions"
+  if (!tzm_test::ClassRunsHere(cls)) GTEST_SKIP() << "processor lacks the class's instructions"
 
 inline Block Apply(CoreFn core, const Block& in) {
   Block out;

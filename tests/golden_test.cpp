@@ -651,6 +651,8 @@ TEST(GoldenDigests, HashIsSha256) {
 
 // The call set reaches every status the resize entry can give.
 TEST(GoldenDigests, ResizeCallsReachEveryStatus) {
+  // The checks come before any schedule's kernels run.
+  if (tzm_test::ScheduleUnderTest() != nullptr) GTEST_SKIP() << "the same for every schedule";
   tzm_test::ScopedClass bound(tzm::CpuClassGeneric);
   ASSERT_TRUE(bound.ok());
   std::map<Status, int> seen;
@@ -678,6 +680,9 @@ TEST(GoldenDigests, EveryClassThisProcessorRuns) {
   std::vector<std::string> skipped;
   const auto results = RunAll(tzm_test::AllClasses(), &skipped);
   for (const std::string& name : skipped) std::cout << "class " << name << " not run here\n";
+  if (results.empty() && tzm_test::ScheduleUnderTest() != nullptr) {
+    GTEST_SKIP() << "no class has schedule " << tzm_test::ScheduleUnderTest() << " here";
+  }
   ASSERT_FALSE(results.empty());
   for (const ExportCalls& e : kExports) {
     for (tzm::CpuClass cls : tzm_test::AllClasses()) {

@@ -49,7 +49,7 @@ class Scratch {
 };
 
 #define SKIP_UNLESS_CPU(cls) \
-  if (!tzm::ProcessorHasClass(cls)) GTEST_SKIP() << tzm_test::ClassName(cls) << " not available"
+  if (!tzm_test::ClassRunsHere(cls)) GTEST_SKIP() << tzm_test::ClassName(cls) << " not available"
 
 int32_t Trunc(double v) { return static_cast<int32_t>(v); }
 
@@ -395,23 +395,21 @@ std::string Describe(const RandomCall& r) {
 
 int32_t RandomCallCount() { return kSanitized ? 600 : 2000; }
 
+// A class's rows, as its entry runs them now (the bound schedule).
 struct RowsClass {
   tzm::CpuClass cls;
-  LinearRowsFn linear;
-  CubicRowsFn cubic;
   bool cubicSingle;  // single-precision cubic; otherwise the double one
+  LinearRowsFn linear() const { return tzm::ResizeRowsOf(cls).linear; }
+  CubicRowsFn cubic() const { return tzm::ResizeRowsOf(cls).cubic; }
 };
 
 #if TZM_ARCH_X86  // the row functions of the vector classes against their models
 // The rows each vector class runs, from the library's class table; the MMX
 // class runs the double-precision cubic of the generic class.
 const RowsClass kVectorClasses[] = {
-    {tzm::CpuClassMmx, tzm::kResizeClassRows[tzm::CpuClassMmx].linear,
-     tzm::kResizeClassRows[tzm::CpuClassMmx].cubic, false},
-    {tzm::CpuClassSse, tzm::kResizeClassRows[tzm::CpuClassSse].linear,
-     tzm::kResizeClassRows[tzm::CpuClassSse].cubic, true},
-    {tzm::CpuClassSse2, tzm::kResizeClassRows[tzm::CpuClassSse2].linear,
-     tzm::kResizeClassRows[tzm::CpuClassSse2].cubic, true},
+    {tzm::CpuClassMmx, false},
+    {tzm::CpuClassSse, true},
+    {tzm::CpuClassSse2, true},
 };
 
 void PrintTo(const RowsClass& rc, std::ostream* os) { *os << tzm_test::ClassName(rc.cls); }
@@ -432,7 +430,7 @@ TEST_P(VectorRowsTest, LinearMatchesTruncatingModel) {
     Image img(r.width, r.height, r.pad, rng);
     const Tables t = MakeTables(false, img, r.call);
     Destination d(t.dstWidth, t.dstHeight, r.dstPad);
-    RunLinear(rc.linear, img, t, d);
+    RunLinear(rc.linear(), img, t, d);
     const std::string diff = d.Check(LinearTruncModel(t, img.step), t.dstWidth, t.dstHeight);
     ASSERT_EQ(diff, "") << Describe(r);
   }
@@ -453,7 +451,7 @@ TEST_P(VectorRowsTest, LinearWideDestinationsMatchTheModel) {
     const Tables t = MakeTables(false, img, c);
     ASSERT_GT(t.dstWidth, 2048);
     Destination d(t.dstWidth, t.dstHeight, 3);
-    RunLinear(rc.linear, img, t, d);
+    RunLinear(rc.linear(), img, t, d);
     ASSERT_EQ(d.Check(LinearTruncModel(t, img.step), t.dstWidth, t.dstHeight), "")
         << "dst " << t.dstWidth << "x" << t.dstHeight;
   }
@@ -469,7 +467,7 @@ TEST_P(VectorRowsTest, CubicMatchesItsModel) {
     Image img(r.width, r.height, r.pad, rng);
     const Tables t = MakeTables(true, img, r.call);
     Destination d(t.dstWidth, t.dstHeight, r.dstPad);
-    RunCubic(rc.cubic, img, t, d);
+    RunCubic(rc.cubic(), img, t, d);
     const std::string diff =
         d.Check(CubicModel(rc.cubicSingle, t, img.step), t.dstWidth, t.dstHeight);
     ASSERT_EQ(diff, "") << Describe(r);
@@ -502,9 +500,9 @@ TEST_P(VectorRowsTest, NarrowImagesStayInsideTheirBuffers) {
         }
         Destination d(t.dstWidth, t.dstHeight, 0);
         if (cubic) {
-          RunCubic(rc.cubic, img, t, d);
+          RunCubic(rc.cubic(), img, t, d);
         } else {
-          RunLinear(rc.linear, img, t, d);
+          RunLinear(rc.linear(), img, t, d);
         }
         const std::vector<uint8_t> want =
             cubic ? CubicModel(rc.cubicSingle, t, img.step) : LinearTruncModel(t, img.step);
@@ -532,10 +530,11 @@ const ResizeImpl kResizeImpls[4] = {&tzm::generic::Resize, TZM_VECTOR_FN(tzm::mm
 
 TEST(ResizeClasses, LinearAndCubicMatchTheirModels) {
   // The classes this processor runs; the others are left out of every check.
+  // The generic class always runs: the others are compared with it.
   bool runs[4];
   for (int cls = 0; cls < 4; ++cls) {
     runs[cls] = kResizeImpls[cls] != nullptr &&
-                tzm::ProcessorHasClass(static_cast<tzm::CpuClass>(cls));
+                (cls == 0 || tzm_test::ClassRunsHere(static_cast<tzm::CpuClass>(cls)));
   }
   std::mt19937 rng(777);
   const int32_t count = kSanitized || tzm_test::kEmulated ? 300 : 1000;
@@ -926,7 +925,7 @@ TEST(RowKernelReads, NearestRowsOverlappingInTheDestination) {
 TEST(RowKernelReads, VectorRowsOverlappingInTheDestination) {
   std::mt19937 rng(78);
   for (const RowsClass& rc : kVectorClasses) {
-    if (!tzm::ProcessorHasClass(rc.cls)) continue;
+    if (!tzm_test::ClassRunsHere(rc.cls)) continue;
     for (int32_t n = 0; n < 200; ++n) {
       const bool cubic = n % 2 == 1;
       Image img(4 + static_cast<int32_t>(rng() % 10), 4 + static_cast<int32_t>(rng() % 5), 0, rng);
@@ -946,12 +945,12 @@ TEST(RowKernelReads, VectorRowsOverlappingInTheDestination) {
       const int32_t buffer = rowBytes + 12;
       if (cubic) {
         Scratch<float> a(buffer), b(buffer), d(buffer), e(buffer);
-        rc.cubic(t.origin, got.data(), img.step, step, t.dstWidth, t.dstHeight, t.rowOffsets.get(),
+        rc.cubic()(t.origin, got.data(), img.step, step, t.dstWidth, t.dstHeight, t.rowOffsets.get(),
                  t.colOffsets.get(), t.yCubic.get(), t.xCubic.get(), a.get(), b.get(), d.get(),
                  e.get());
       } else {
         Scratch<uint16_t> a(buffer), b(buffer);
-        rc.linear(t.origin, got.data(), img.step, step, t.dstWidth, t.dstHeight, t.rowOffsets.get(),
+        rc.linear()(t.origin, got.data(), img.step, step, t.dstWidth, t.dstHeight, t.rowOffsets.get(),
                   t.colOffsets.get(), t.yLinear.get(), t.xLinear.get(), a.get(), b.get());
       }
       ASSERT_EQ(got, want) << tzm_test::ClassName(rc.cls) << (cubic ? " cubic" : " linear")
@@ -973,7 +972,7 @@ TEST(RowKernelReads, LinearHorizontalStaysInsideTheRow) {
                   {tzm::CpuClassSse2, TZM_VECTOR_FN(tzm::sse2::LinearHorizontalPass),
                    TZM_VECTOR_FN(tzm::sse2::ResizeLinearRows)}};
   for (const auto& entry : kClasses) {
-    if (entry.pass == nullptr || !tzm::ProcessorHasClass(entry.cls)) continue;
+    if (entry.pass == nullptr || !tzm_test::ClassRunsHere(entry.cls)) continue;
     std::mt19937 rng(808 + entry.cls);
     const int32_t trials = kSanitized ? 400 : 2000;
     for (int32_t n = 0; n < trials; ++n) {
@@ -1037,7 +1036,7 @@ TEST(RowKernelReads, LinearVerticalEveryWeight) {
   } kClasses[] = {{tzm::CpuClassMmx, TZM_VECTOR_FN(tzm::mmx::LinearVerticalPass)},
                   {tzm::CpuClassSse2, TZM_VECTOR_FN(tzm::sse2::LinearVerticalPass)}};
   for (const auto& entry : kClasses) {
-    if (entry.pass == nullptr || !tzm::ProcessorHasClass(entry.cls)) continue;
+    if (entry.pass == nullptr || !tzm_test::ClassRunsHere(entry.cls)) continue;
     std::mt19937 rng(31 + entry.cls);
     const int32_t count = 39;  // 16 + 16 + 4 + 3
     Scratch<uint16_t> upper(count), lower(count);

@@ -20,18 +20,8 @@ using tzm_test::GuardedBuffer;
 
 constexpr int kRandomCalls = tzm_test::kSanitized ? 1000 : 2500;
 
-tzm::ResizeSuperRowsFn RowsOf(CpuClass cls) {
-  switch (cls) {
-    case tzm::CpuClassMmx:
-      return TZM_VECTOR_FN(tzm::mmx::ResizeSuperRows);
-    case tzm::CpuClassSse:
-      return TZM_VECTOR_FN(tzm::sse::ResizeSuperRows);
-    case tzm::CpuClassSse2:
-      return TZM_VECTOR_FN(tzm::sse2::ResizeSuperRows);
-    default:
-      return &tzm::generic::ResizeSuperRows;
-  }
-}
+// The super-sampling rows the class's entry runs now (its bound schedule).
+tzm::ResizeSuperRowsFn RowsOf(CpuClass cls) { return tzm::ResizeRowsOf(cls).super; }
 
 // A source image in a buffer of exactly (H - 1) x step + 3 W bytes, so that
 // the sanitizer build catches a read past its last pixel.
@@ -323,7 +313,7 @@ TEST_P(SuperStatusTest, ReturnsTheStatusAndWritesNothingOnFailure) {
   const StatusCase& c = GetParam();
   std::vector<uint8_t> src(8 * 24, 7);
   for (CpuClass cls : tzm_test::AllClasses()) {
-    if (!tzm::ProcessorHasClass(cls)) continue;
+    if (!tzm_test::ClassRunsHere(cls)) continue;
     GuardedBuffer dst(4 * 24, 64, 0x5A);
     const Status s = tzm::ResizeSuper(RowsOf(cls), c.srcNull ? nullptr : src.data(), c.srcSize,
                                       c.srcStep, c.roi, c.dstNull ? nullptr : dst.data(),
@@ -434,7 +424,7 @@ TEST(SuperNoMemoryTest, RowsWithoutAnAccumulationRowGiveNoMemory) {
   // A row too wide for any accumulation row: each class reports it and
   // writes nothing.
   for (CpuClass cls : tzm_test::AllClasses()) {
-    if (!tzm::ProcessorHasClass(cls)) continue;
+    if (!tzm_test::ClassRunsHere(cls)) continue;
     EXPECT_EQ(RowsOf(cls)(src.data(), dst.data(), 24, 12, 0x7FFFFFF0, 8, 4, 4, 2.0, 2.0, 0.25, 0),
               0)
         << tzm_test::ClassName(cls);
@@ -447,7 +437,7 @@ TEST(SuperNoMemoryTest, RowsWithoutAnAccumulationRowGiveNoMemory) {
 class SuperClassTest : public ::testing::TestWithParam<CpuClass> {
  protected:
   void SetUp() override {
-    if (!tzm::ProcessorHasClass(GetParam())) GTEST_SKIP() << "processor lacks the class";
+    if (!tzm_test::ClassRunsHere(GetParam())) GTEST_SKIP() << "processor lacks the class";
   }
   tzm::ResizeSuperRowsFn rows() const { return RowsOf(GetParam()); }
 };
@@ -768,7 +758,7 @@ INSTANTIATE_TEST_SUITE_P(Classes, SuperClassTest, ::testing::ValuesIn(tzm_test::
 // equals SSE in every mode, and SSE is within one of generic.
 TEST(SuperClassesAgreeTest, AsTheirArithmeticRequires) {
   for (CpuClass cls : tzm_test::AllClasses()) {
-    if (!tzm::ProcessorHasClass(cls)) GTEST_SKIP() << "processor lacks a class";
+    if (!tzm_test::ClassRunsHere(cls)) GTEST_SKIP() << "processor lacks a class";
   }
   std::mt19937 rng(777);
   const double wholeFactors[] = {0.5, 0.25, 1.0 / 3.0, 0.2, 1.0 / 7.0};

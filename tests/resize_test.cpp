@@ -880,7 +880,7 @@ void CountingFree(void* p) {
 
 TEST(ResizeScratch, EveryFailingBlockReleasesAllObtainedAndWritesNothing) {
   const tzm::ResizeScratch scratch = {FailingAlloc, CountingFree};
-  const tzm::ResizeClassRows& rows = tzm::kResizeClassRows[tzm::CpuClassGeneric];
+  const tzm::ResizeClassRows& rows = tzm::ResizeRowsOf(tzm::CpuClassGeneric);
   std::mt19937 rng(29);
   Source src(6, 6, 19);
   src.Randomize(rng);

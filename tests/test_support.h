@@ -79,9 +79,30 @@ class GuardedBuffer {
   uint8_t pattern_;
 };
 
-// Binds one class for the lifetime of the object and restores the class the
-// waterfall picks for this processor afterwards. ok() is false when the
-// class cannot be bound (an implementation missing, or the processor lacks it).
+// The schedule under test: the environment variable TZM_TEST_SCHEDULE names
+// one ("scalar", "sse2", "avx2", "neon", ...), and every class that has a
+// schedule of that name, for any export, runs it in place of its best one.
+// CTest runs each suite once as bound and once per schedule name, so that
+// every schedule of every class meets the same models and digests. Null when
+// unset.
+const char* ScheduleUnderTest();
+
+// Forces the schedule under test wherever a class has it and the processor
+// runs it; nothing when none is set. Binding a class undoes it, so the
+// helpers below apply it again.
+void ApplyScheduleUnderTest();
+
+// Whether the suites test class `cpuClass` here: the processor runs it, and,
+// when a schedule is under test, the class has that schedule for at least one
+// export and the processor runs that too (otherwise the run would only repeat
+// the default one).
+bool ClassRunsHere(tzm::CpuClass cpuClass);
+
+// Binds one class for the lifetime of the object, with the schedule under
+// test, and restores the class the waterfall picks for this processor
+// afterwards. ok() is false when the class cannot be bound (an
+// implementation missing, or the processor lacks it) or is not tested here
+// (ClassRunsHere).
 class ScopedClass {
  public:
   explicit ScopedClass(tzm::CpuClass cpuClass);

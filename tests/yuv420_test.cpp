@@ -79,9 +79,9 @@ using PlanesFn = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, uint8_
 using RowPairFn = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*,
                            uint8_t*, uint8_t*, int32_t);
 
-PlanesFn ClassPlanes(tzm::CpuClass cls) { return tzm::kYuv420ClassKernels[cls].planes; }
+PlanesFn ClassPlanes(tzm::CpuClass cls) { return tzm::Yuv420KernelsOf(cls).planes; }
 
-RowPairFn ClassRowPair(tzm::CpuClass cls) { return tzm::kYuv420ClassKernels[cls].rowPair; }
+RowPairFn ClassRowPair(tzm::CpuClass cls) { return tzm::Yuv420KernelsOf(cls).rowPair; }
 
 // The vector cores leave their streaming stores unfenced and the MMX state in
 // use (their drivers finish both); a test calling a core directly does it.
@@ -228,7 +228,7 @@ ExpectedDiffs ClassDiffs(tzm::CpuClass cls) {
 // must have the known counts of the class.
 TEST_P(Yuv420Test, AllInputsMatchCoreArithmeticWithKnownDifferenceCounts) {
   const tzm::CpuClass cls = GetParam();
-  if (!tzm::ProcessorHasClass(cls)) GTEST_SKIP() << "processor lacks the class";
+  if (!tzm_test::ClassRunsHere(cls)) GTEST_SKIP() << "processor lacks the class";
   const PixelModel core = CoreModel(cls);
   const PlanesFn planes = ClassPlanes(cls);
   constexpr int kPairs = 256 * 64;
@@ -301,7 +301,7 @@ TEST_P(Yuv420Test, AllInputsMatchCoreArithmeticWithKnownDifferenceCounts) {
 // arithmetic of its class, and nothing for a pair count of 0 or less.
 TEST_P(Yuv420Test, RowPairCoreTouchesOnlyItsPairs) {
   const tzm::CpuClass cls = GetParam();
-  if (!tzm::ProcessorHasClass(cls)) GTEST_SKIP() << "processor lacks the class";
+  if (!tzm_test::ClassRunsHere(cls)) GTEST_SKIP() << "processor lacks the class";
   const PixelModel core = CoreModel(cls);
   const RowPairFn rowPair = ClassRowPair(cls);
   std::mt19937 rng(7);
@@ -329,7 +329,7 @@ TEST_P(Yuv420Test, RowPairCoreTouchesOnlyItsPairs) {
 // stay untouched, every pixel reads its own samples.
 TEST_P(Yuv420Test, DriverHonoursStridesAndLeavesPaddingAlone) {
   const tzm::CpuClass cls = GetParam();
-  if (!tzm::ProcessorHasClass(cls)) GTEST_SKIP() << "processor lacks the class";
+  if (!tzm_test::ClassRunsHere(cls)) GTEST_SKIP() << "processor lacks the class";
   const PixelModel core = CoreModel(cls);
   std::mt19937 rng(11);
   for (auto [w, h] : {std::pair{1, 1}, {5, 3}, {8, 2}, {33, 4}, {64, 2}, {67, 5}}) {

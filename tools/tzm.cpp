@@ -18,6 +18,8 @@
 #include "cli.h"
 #include "frame/arch.h"
 #include "frame/dispatch.h"
+#include "frame/inspect.h"
+#include "frame/schedule.h"
 #include "image_io.h"
 #include "kernels.h"
 #include "operations.h"
@@ -690,6 +692,55 @@ std::string DifferenceCell(const Comparison& cmp, int32_t cpuClass) {
   return text;
 }
 
+// The export names of the schedule lines, in the order of tzm::Export.
+const char* const kExportShortNames[tzm::kExportCount] = {"dct-inverse", "dct-forward", "resize",
+                                                          "yuv420-to-rgb"};
+
+// The instruction-set features the schedules look for, and per export the
+// schedule each class runs now (marked *) beside the others it has; those
+// this processor cannot run are in parentheses.
+void PrintSchedules() {
+  static const struct {
+    uint32_t bit;
+    const char* name;
+  } kFeatures[] = {{tzm::kFeatureSse2, "sse2"},   {tzm::kFeatureSsse3, "ssse3"},
+                   {tzm::kFeatureSse41, "sse4.1"}, {tzm::kFeatureAvx2, "avx2"},
+                   {tzm::kFeatureAvx512bw, "avx512bw"}, {tzm::kFeatureNeon, "neon"}};
+  const uint32_t features = tzm::ProcessorFeatures();
+  std::string have;
+  for (const auto& f : kFeatures) {
+    if ((features & f.bit) != 0) have += std::string(" ") + f.name;
+  }
+  printf("schedule features:%s\n", have.empty() ? " none" : have.c_str());
+  const int32_t bound = BoundClass();
+  for (int32_t e = 0; e < tzm::kExportCount; ++e) {
+    const tzm::Export ex = static_cast<tzm::Export>(e);
+    if (bound >= 0) {
+      printf("%-19s%s\n", (std::string(kExportShortNames[e]) + ":").c_str(),
+             tzm::BoundScheduleName(ex, static_cast<tzm::CpuClass>(bound)));
+    }
+  }
+  printf("schedules per class (* bound, ( ) not on this processor):\n");
+  for (int32_t c = 0; c < tzm::kCpuClassCount; ++c) {
+    const tzm::CpuClass cls = static_cast<tzm::CpuClass>(c);
+    if (tzm::ClassImplementation(tzm::ExportResize, cls) == nullptr) continue;
+    std::string line;
+    for (int32_t e = 0; e < tzm::kExportCount; ++e) {
+      const tzm::Export ex = static_cast<tzm::Export>(e);
+      line += std::string(e == 0 ? "" : ",") + " " + kExportShortNames[e];
+      for (int32_t i = 0; i < tzm::ScheduleCount(ex, cls); ++i) {
+        const char* const name = tzm::ScheduleAt(ex, cls, i)->name;
+        if (!tzm::ProcessorHasSchedule(ex, cls, i)) {
+          line += std::string(" (") + name + ")";
+        } else {
+          line += std::string(" ") + name + (tzm::BoundSchedule(ex, cls) == i ? "*" : "");
+        }
+      }
+    }
+    printf("  %-8s%s\n", (std::string(ClassName(cls)) + ":").c_str(), line.c_str());
+  }
+}
+
 void PrintInfo() {
   const tzm::CpuProbe& probe = tzm::NativeCpuProbe();
   const bool cpuid = tzm::HasCpuid() != 0;
@@ -717,6 +768,7 @@ void PrintInfo() {
   std::string classes;
   for (const tzm::CpuClass c : CompleteClasses()) classes += std::string(" ") + ClassName(c);
   printf("classes in build: %s\n", classes.empty() ? " none" : classes.c_str());
+  PrintSchedules();
 }
 
 }  // namespace tzm_tool

@@ -9,6 +9,7 @@
 
 #include <stdint.h>
 
+#include "frame/schedule.h"
 #include "frame/types.h"
 
 namespace tzm {
@@ -29,8 +30,14 @@ struct Yuv420ClassKernels {
   Yuv420RowPairFn rowPair;
 };
 
-// Indexed by CpuClass.
-extern const Yuv420ClassKernels kYuv420ClassKernels[kCpuClassCount];
+// Indexed by CpuClass: each class's schedules, best first, and the kernels
+// each class's entry runs now (yuv420_classes.cpp).
+extern const ScheduleList kYuv420Schedules[kCpuClassCount];
+extern const void* g_yuv420Bound[kCpuClassCount];
+
+static inline const Yuv420ClassKernels& Yuv420KernelsOf(CpuClass cpuClass) {
+  return *static_cast<const Yuv420ClassKernels*>(BoundKernels(&g_yuv420Bound[cpuClass]));
+}
 
 // Whether the output of 3 x width x height bytes (and so every plane, row and
 // offset within it) is addressable: its byte count must not exceed the

@@ -1,6 +1,7 @@
-// Which colour-conversion kernels each processor class runs, and why; and the
-// exported conversion of every class: the entry checks, then the class's
-// whole-picture kernel. The kernel files (yuv420_generic.cpp,
+// Which colour-conversion kernels each processor class runs, and why: its
+// schedules, best first, with what each needs; and the exported conversion of
+// every class: the entry checks, then the whole-picture kernel of the
+// schedule bound for the class. The kernel files (yuv420_generic.cpp,
 // yuv420_sse.cpp, yuv420_sse2.cpp) are built with their class's flags; only
 // pointers and the checks live here.
 #include "color/yuv420.h"
@@ -9,18 +10,37 @@
 
 namespace tzm {
 
-const Yuv420ClassKernels kYuv420ClassKernels[kCpuClassCount] = {
+namespace {
+
+const Yuv420ClassKernels kGenericScalar = {generic::Yuv420ToRgbPlanes, generic::Yuv420ToRgbRowPair};
+#if TZM_ARCH_X86
+const Yuv420ClassKernels kSseKernels = {sse::Yuv420ToRgbPlanes, sse::Yuv420ToRgbRowPair};
+const Yuv420ClassKernels kSse2Kernels = {sse2::Yuv420ToRgbPlanes, sse2::Yuv420ToRgbRowPair};
+#endif
+
+}  // namespace
+
+// Each class's schedules, best first; the last needs nothing beyond the class.
+const ScheduleList kYuv420Schedules[kCpuClassCount] = {
     // Generic: scalar 16.16 arithmetic, saturation through the clamp table.
-    {generic::Yuv420ToRgbPlanes, generic::Yuv420ToRgbRowPair},
+    {{{"scalar", 0, &kGenericScalar}}},
 #if TZM_ARCH_X86  // elsewhere only the generic class is built
     // MMX: the generic kernel, so the same bytes. Four pixels of 16-bit MMX
     // arithmetic need the SSE multiply-high and shuffles to beat the table.
-    {generic::Yuv420ToRgbPlanes, generic::Yuv420ToRgbRowPair},
+    {{{"scalar", 0, &kGenericScalar}}},
     // SSE: 16-bit arithmetic in 64-bit vectors, four chroma pairs per step,
     // streaming stores; at most 1 from the generic class per channel.
-    {sse::Yuv420ToRgbPlanes, sse::Yuv420ToRgbRowPair},
+    {{{"sse", 0, &kSseKernels}}},
     // SSE2: the SSE arithmetic eight chroma pairs at a time in 128-bit vectors.
-    {sse2::Yuv420ToRgbPlanes, sse2::Yuv420ToRgbRowPair},
+    {{{"sse2", 0, &kSse2Kernels}}},
+#endif
+};
+
+// Until the binding picks, every class runs its last schedule.
+const void* g_yuv420Bound[kCpuClassCount] = {
+    &kGenericScalar,
+#if TZM_ARCH_X86
+    &kGenericScalar, &kSseKernels, &kSse2Kernels,
 #endif
 };
 
@@ -56,7 +76,7 @@ Status Yuv420ToRgbEntry(Yuv420PlanesFn planesFn, const uint8_t* const* planes, u
 #define TZM_YUV420_OF_CLASS(ns, cls)                                                      \
   namespace ns {                                                                          \
   Status TZM_CALL Yuv420ToRgb(const uint8_t* const* planes, uint8_t* dst, ImageSize size) { \
-    return Yuv420ToRgbEntry(kYuv420ClassKernels[cls].planes, planes, dst, size);          \
+    return Yuv420ToRgbEntry(Yuv420KernelsOf(cls).planes, planes, dst, size);              \
   }                                                                                       \
   }
 

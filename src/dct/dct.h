@@ -11,6 +11,7 @@
 
 #include <stdint.h>
 
+#include "frame/schedule.h"
 #include "frame/types.h"
 
 namespace tzm {
@@ -196,9 +197,14 @@ struct DctClassCores {
   DctCoreFn inv;
 };
 
-// Indexed by CpuClass: the transforms each class runs, with the reasons
-// (dct_classes.cpp).
-extern const DctClassCores kDctClassCores[kCpuClassCount];
+// Indexed by CpuClass: each class's schedules, best first, with the reasons,
+// and the transforms each class's entries run now (dct_classes.cpp).
+extern const ScheduleList kDctSchedules[kCpuClassCount];
+extern const void* g_dctBound[kCpuClassCount];
+
+static inline const DctClassCores& DctCoresOf(CpuClass cpuClass) {
+  return *static_cast<const DctClassCores*>(BoundKernels(&g_dctBound[cpuClass]));
+}
 
 }  // namespace tzm
 

@@ -1,6 +1,6 @@
-// Which 8x8 DCT transforms each processor class runs, and why; and the
-// exported transforms of every class: the null check, then the class's
-// transform in place. Every class has transforms of its own; only pointers
+// Which 8x8 DCT transforms each processor class runs, and why: its schedules,
+// best first, with what each needs; and the exported transforms of every
+// class: the null check, then the bound schedule's transform in place. Every class has transforms of its own; only pointers
 // and the check live here.
 #include "dct/dct.h"
 #include "frame/arch.h"
@@ -8,18 +8,38 @@
 
 namespace tzm {
 
-const DctClassCores kDctClassCores[kCpuClassCount] = {
+namespace {
+
+const DctClassCores kGenericScalar = {generic::Dct8x8FwdCore, generic::Dct8x8InvCore};
+#if TZM_ARCH_X86
+const DctClassCores kMmxCores = {mmx::Dct8x8FwdCore, mmx::Dct8x8InvCore};
+const DctClassCores kSseCores = {sse::Dct8x8FwdCore, sse::Dct8x8InvCore};
+const DctClassCores kSse2Cores = {sse2::Dct8x8FwdCore, sse2::Dct8x8InvCore};
+#endif
+
+}  // namespace
+
+// Each class's schedules, best first; the last needs nothing beyond the class.
+const ScheduleList kDctSchedules[kCpuClassCount] = {
     // Generic: a separable integer factorisation with 32-bit intermediates.
-    {generic::Dct8x8FwdCore, generic::Dct8x8InvCore},
+    {{{"scalar", 0, &kGenericScalar}}},
 #if TZM_ARCH_X86  // elsewhere only the generic class is built
     // MMX: another factorisation in 16-bit saturating arithmetic, four columns
     // per 64-bit register, the row stage table-driven (dct_m64.h).
-    {mmx::Dct8x8FwdCore, mmx::Dct8x8InvCore},
+    {{{"mmx", 0, &kMmxCores}}},
     // SSE: the MMX kernels with a one-instruction half-row reverse; the same
     // results as MMX for every block.
-    {sse::Dct8x8FwdCore, sse::Dct8x8InvCore},
+    {{{"sse", 0, &kSseCores}}},
     // SSE2: the same arithmetic on all eight columns in 128-bit registers.
-    {sse2::Dct8x8FwdCore, sse2::Dct8x8InvCore},
+    {{{"sse2", 0, &kSse2Cores}}},
+#endif
+};
+
+// Until the binding picks, every class runs its last schedule.
+const void* g_dctBound[kCpuClassCount] = {
+    &kGenericScalar,
+#if TZM_ARCH_X86
+    &kMmxCores, &kSseCores, &kSse2Cores,
 #endif
 };
 
@@ -28,12 +48,12 @@ const DctClassCores kDctClassCores[kCpuClassCount] = {
   namespace ns {                                               \
   Status TZM_CALL Dct8x8Fwd(int16_t* block) {                  \
     if (block == nullptr) return StatusNullPointer;            \
-    kDctClassCores[cls].fwd(block, block);                     \
+    DctCoresOf(cls).fwd(block, block);                       \
     return StatusOk;                                           \
   }                                                            \
   Status TZM_CALL Dct8x8Inv(int16_t* block) {                  \
     if (block == nullptr) return StatusNullPointer;            \
-    kDctClassCores[cls].inv(block, block);                     \
+    DctCoresOf(cls).inv(block, block);                       \
     return StatusOk;                                           \
   }                                                            \
   }

@@ -2,6 +2,7 @@
 // once-per-process binding that the load notification and the resolvers share.
 #include "frame/dispatch.h"
 #include "frame/platform.h"
+#include "frame/schedule.h"
 
 namespace tzm {
 
@@ -22,6 +23,10 @@ int32_t g_bindLock = 0;
 }  // namespace
 
 int32_t LibraryAttach() {
+  // Every class's entries get their best schedule first, so that whichever
+  // class the waterfall binds (or a test calls) runs it.
+  const uint32_t features = ProcessorFeatures();
+  for (int32_t c = 0; c < kCpuClassCount; ++c) BindSchedules(static_cast<CpuClass>(c), features);
   const CpuClass cpuClass = CpuTypeToClass(ClassifyProcessor());
   return LibraryAttachWith(kDispatchTable, kDispatchRecordCount, cpuClass, PresentLoadFailure);
 }

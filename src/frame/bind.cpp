@@ -1,6 +1,7 @@
 // Load-time binding: binding one class's column of the dispatch table, and
 // the waterfall walk over it (attach.cpp runs it for the real processor).
 #include "frame/dispatch.h"
+#include "frame/schedule.h"
 
 namespace tzm {
 
@@ -16,8 +17,11 @@ int32_t BindClassWith(const DispatchRecord* table, int32_t count, CpuClass cpuCl
   return 1;
 }
 
+// The class's slots, and behind its entries the best schedule of each export
+// this processor supports.
 int32_t BindClass(CpuClass cpuClass) {
   if (cpuClass < CpuClassGeneric || cpuClass > CpuClassSse2) return 0;
+  BindSchedules(cpuClass, ProcessorFeatures());
   return BindClassWith(kDispatchTable, kDispatchRecordCount, cpuClass);
 }
 

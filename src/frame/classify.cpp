@@ -61,19 +61,38 @@ int32_t NativeHasCpuid() {
   return ((before ^ after) & 0x200000u) != 0 ? 1 : 0;
 }
 
+// Sub-leaf 0 (ECX = 0): leaf 7 needs it, leaves 0 and 1 ignore it.
 CpuidRegs NativeCpuid(uint32_t leaf) {
   CpuidRegs r = {0, 0, 0, 0};
-  __cpuid(leaf, r.eax, r.ebx, r.ecx, r.edx);
+#if defined(_MSC_VER)
+  int regs[4];
+  __cpuidex(regs, static_cast<int>(leaf), 0);
+  r = {static_cast<uint32_t>(regs[0]), static_cast<uint32_t>(regs[1]),
+       static_cast<uint32_t>(regs[2]), static_cast<uint32_t>(regs[3])};
+#else
+  __cpuid_count(leaf, 0, r.eax, r.ebx, r.ecx, r.edx);
+#endif
   return r;
+}
+
+// XGETBV, written as its bytes (0F 01 D0) so that the frame needs no
+// instruction-set flag; only run when CPUID reports OSXSAVE.
+uint64_t NativeXgetbv(uint32_t index) {
+  uint32_t lo = 0;
+  uint32_t hi = 0;
+  __asm__ volatile(".byte 0x0f, 0x01, 0xd0" : "=a"(lo), "=d"(hi) : "c"(index));
+  return (static_cast<uint64_t>(hi) << 32) | lo;
 }
 #else
 // Other processors have no CPUID: they are classified as type 0.
 int32_t NativeHasCpuid() { return 0; }
 
 CpuidRegs NativeCpuid(uint32_t /*leaf*/) { return {0, 0, 0, 0}; }
+
+uint64_t NativeXgetbv(uint32_t /*index*/) { return 0; }
 #endif
 
-const CpuProbe kNativeProbe = {NativeHasCpuid, NativeCpuid};
+const CpuProbe kNativeProbe = {NativeHasCpuid, NativeCpuid, NativeXgetbv};
 
 // Four characters of the vendor string as CPUID returns them in a register:
 // the first character in the low byte.

@@ -66,10 +66,14 @@ struct CpuidRegs {
   uint32_t eax, ebx, ecx, edx;
 };
 
-// The processor as the classification sees it; tests supply their own.
+// The processor as the classification and the choice of schedules see it;
+// tests supply their own. `cpuid` reads sub-leaf 0 of a leaf; `xgetbv` reads
+// an extended control register and is called only when CPUID leaf 1 reports
+// that the operating system enabled XSAVE (null: no register state enabled).
 struct CpuProbe {
   int32_t (*hasCpuid)();
   CpuidRegs (*cpuid)(uint32_t leaf);
+  uint64_t (*xgetbv)(uint32_t index);
 };
 
 // Shows the load-time failure (text, caption); the platform layer provides one.

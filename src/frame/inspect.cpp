@@ -2,6 +2,8 @@
 // processor's own CPUID.
 #include "frame/inspect.h"
 
+#include <string.h>
+
 #include "frame/arch.h"
 
 namespace tzm {
@@ -64,6 +66,61 @@ int32_t LoadTimeClass() {
 int32_t RestoreLoadTimeBinding() {
   const int32_t cpuClass = LoadTimeClass();
   return cpuClass >= 0 ? BindClass(static_cast<CpuClass>(cpuClass)) : 0;
+}
+
+namespace {
+
+bool ValidClass(CpuClass cpuClass) { return cpuClass >= CpuClassGeneric && cpuClass <= CpuClassSse2; }
+
+const ScheduleList* ListOf(Export e, CpuClass cpuClass) {
+  if (e < 0 || e >= kExportCount || !ValidClass(cpuClass)) return nullptr;
+  return &kExportSchedules[e].perClass[cpuClass];
+}
+
+}  // namespace
+
+int32_t ScheduleCount(Export e, CpuClass cpuClass) {
+  const ScheduleList* const list = ListOf(e, cpuClass);
+  return list != nullptr ? ScheduleListCount(*list) : 0;
+}
+
+const Schedule* ScheduleAt(Export e, CpuClass cpuClass, int32_t index) {
+  if (index < 0 || index >= ScheduleCount(e, cpuClass)) return nullptr;
+  return &ListOf(e, cpuClass)->list[index];
+}
+
+int32_t FindSchedule(Export e, CpuClass cpuClass, const char* name) {
+  for (int32_t i = 0; i < ScheduleCount(e, cpuClass); ++i) {
+    if (strcmp(ScheduleAt(e, cpuClass, i)->name, name) == 0) return i;
+  }
+  return -1;
+}
+
+bool ProcessorHasSchedule(Export e, CpuClass cpuClass, int32_t index) {
+  const Schedule* const schedule = ScheduleAt(e, cpuClass, index);
+  return schedule != nullptr && ProcessorHasClass(cpuClass) &&
+         (schedule->needs & ~ProcessorFeatures()) == 0;
+}
+
+int32_t BoundSchedule(Export e, CpuClass cpuClass) {
+  if (ListOf(e, cpuClass) == nullptr) return -1;
+  const void* const kernels = BoundKernels(&kExportSchedules[e].bound[cpuClass]);
+  for (int32_t i = 0; i < ScheduleCount(e, cpuClass); ++i) {
+    if (ScheduleAt(e, cpuClass, i)->kernels == kernels) return i;
+  }
+  return -1;
+}
+
+const char* BoundScheduleName(Export e, CpuClass cpuClass) {
+  const Schedule* const schedule = ScheduleAt(e, cpuClass, BoundSchedule(e, cpuClass));
+  return schedule != nullptr ? schedule->name : "none";
+}
+
+int32_t ForceSchedule(Export e, CpuClass cpuClass, int32_t index) {
+  if (!ProcessorHasSchedule(e, cpuClass, index)) return 0;
+  __atomic_store_n(&kExportSchedules[e].bound[cpuClass], ScheduleAt(e, cpuClass, index)->kernels,
+                   __ATOMIC_RELAXED);
+  return 1;
 }
 
 void UnbindExports() {

@@ -10,6 +10,7 @@
 #include <stdint.h>
 
 #include "frame/dispatch.h"
+#include "frame/schedule.h"
 #include "frame/types.h"
 
 namespace tzm {
@@ -49,6 +50,33 @@ int32_t LoadTimeClass();
 // Binds LoadTimeClass() again after a test or tool forced another class.
 // 1 on success, 0 when there is nothing to bind.
 int32_t RestoreLoadTimeBinding();
+
+// Schedules (frame/schedule.h). Each class has, per export, a list of
+// schedules best first; binding a class binds the first one this processor
+// supports. The two DCT exports share one list: forcing one forces both.
+
+// The number of schedules of class `cpuClass` for the export (0: none).
+int32_t ScheduleCount(Export e, CpuClass cpuClass);
+
+// Schedule `index` of that list; null outside it.
+const Schedule* ScheduleAt(Export e, CpuClass cpuClass, int32_t index);
+
+// The index of the schedule named `name` in that list; -1 when absent.
+int32_t FindSchedule(Export e, CpuClass cpuClass, const char* name);
+
+// Whether this processor can run that schedule: the class and its features.
+bool ProcessorHasSchedule(Export e, CpuClass cpuClass, int32_t index);
+
+// The index of the schedule class `cpuClass`'s entry runs now; -1 when none.
+int32_t BoundSchedule(Export e, CpuClass cpuClass);
+
+// The name of that schedule; "none" when there is none.
+const char* BoundScheduleName(Export e, CpuClass cpuClass);
+
+// Makes class `cpuClass`'s entry for the export run schedule `index`, for
+// tests and benchmarks, until the class is bound again. 1, or 0 (nothing
+// changed) when the processor cannot run it.
+int32_t ForceSchedule(Export e, CpuClass cpuClass, int32_t index);
 
 // Returns every slot to its resolver and forgets the binding, as the library
 // is when mapped: the next call of any export binds again. For tests of the

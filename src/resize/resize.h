@@ -11,6 +11,7 @@
 #include <string.h>
 
 #include "frame/arch.h"  // also checks how float expressions are evaluated
+#include "frame/schedule.h"
 #include "frame/types.h"
 
 namespace tzm {
@@ -179,9 +180,14 @@ struct ResizeClassRows {
   ResizeSuperRowsFn super;
 };
 
-// Indexed by CpuClass: the kernels each class runs, with the reasons
-// (resize_classes.cpp).
-extern const ResizeClassRows kResizeClassRows[kCpuClassCount];
+// Indexed by CpuClass: each class's schedules, best first, with the reasons,
+// and the rows each class's entry runs now (resize_classes.cpp).
+extern const ScheduleList kResizeSchedules[kCpuClassCount];
+extern const void* g_resizeBound[kCpuClassCount];
+
+static inline const ResizeClassRows& ResizeRowsOf(CpuClass cpuClass) {
+  return *static_cast<const ResizeClassRows*>(BoundKernels(&g_resizeBound[cpuClass]));
+}
 
 Status ResizeCore(const ResizeClassRows& rows, const uint8_t* src, ImageSize srcSize,
                   int32_t srcStep, ImageRect srcRoi, uint8_t* dst, int32_t dstStep,
@@ -201,7 +207,7 @@ Status ResizeEntry(const ResizeClassRows& rows, const uint8_t* src, ImageSize sr
                    int32_t srcStep, ImageRect srcRoi, uint8_t* dst, int32_t dstStep,
                    ImageSize dstRoiSize, double xFactor, double yFactor, int32_t interpolation);
 
-// The kernels each class's files define; kResizeClassRows says who runs them.
+// The kernels each class's files define; kResizeSchedules says who runs them.
 #define TZM_DECLARE_LINEAR_ROWS(ns)                                                         \
   namespace ns {                                                                            \
   void ResizeLinearRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,         \

@@ -13,25 +13,48 @@
 
 namespace tzm {
 
+namespace {
+
 // Nearest neighbour only copies whole pixels, so every class runs the one
 // shared kernel of four-byte moves.
-const ResizeClassRows kResizeClassRows[kCpuClassCount] = {
+const ResizeClassRows kGenericScalar = {ResizeNearestRows, generic::ResizeLinearRows,
+                                        generic::ResizeCubicRows, generic::ResizeSuperRows};
+#if TZM_ARCH_X86
+const ResizeClassRows kMmxRows = {ResizeNearestRows, mmx::ResizeLinearRows,
+                                  generic::ResizeCubicRows, mmx::ResizeSuperRows};
+const ResizeClassRows kSseRows = {ResizeNearestRows, mmx::ResizeLinearRows, sse::ResizeCubicRows,
+                                  sse::ResizeSuperRows};
+const ResizeClassRows kSse2Rows = {ResizeNearestRows, sse2::ResizeLinearRows,
+                                   sse2::ResizeCubicRows, sse2::ResizeSuperRows};
+#endif
+
+}  // namespace
+
+// Each class's schedules, best first; the last needs nothing beyond the class.
+const ScheduleList kResizeSchedules[kCpuClassCount] = {
     // Generic: rounded Q14 linear, double-precision cubic, integer and double
     // sums for super-sampling; plain integer and x87 code.
-    {ResizeNearestRows, generic::ResizeLinearRows, generic::ResizeCubicRows,
-     generic::ResizeSuperRows},
+    {{{"scalar", 0, &kGenericScalar}}},
 #if TZM_ARCH_X86  // elsewhere only the generic class is built
     // MMX: truncating Q14 linear in 16-bit pair multiply-adds; MMX integer
     // row sums for super-sampling. MMX has no floating point, so cubic is the
     // generic double-precision kernel: the same bytes, nothing to gain.
-    {ResizeNearestRows, mmx::ResizeLinearRows, generic::ResizeCubicRows, mmx::ResizeSuperRows},
+    {{{"mmx", 0, &kMmxRows}}},
     // SSE: single-precision cubic and super-sampling in four lanes. SSE adds
     // nothing to the MMX linear kernel's 16-bit arithmetic, so it runs that
     // kernel: the same bytes, no SSE-only gain.
-    {ResizeNearestRows, mmx::ResizeLinearRows, sse::ResizeCubicRows, sse::ResizeSuperRows},
+    {{{"sse", 0, &kSseRows}}},
     // SSE2: eight 16-bit lanes for linear; the SSE arithmetic of cubic and
     // super-sampling with SSE2 conversions and wider integer sums.
-    {ResizeNearestRows, sse2::ResizeLinearRows, sse2::ResizeCubicRows, sse2::ResizeSuperRows},
+    {{{"sse2", 0, &kSse2Rows}}},
+#endif
+};
+
+// Until the binding picks, every class runs its last schedule.
+const void* g_resizeBound[kCpuClassCount] = {
+    &kGenericScalar,
+#if TZM_ARCH_X86
+    &kMmxRows, &kSseRows, &kSse2Rows,
 #endif
 };
 
@@ -41,7 +64,7 @@ const ResizeClassRows kResizeClassRows[kCpuClassCount] = {
   Status TZM_CALL Resize(const uint8_t* src, ImageSize srcSize, int32_t srcStep,              \
                          ImageRect srcRoi, uint8_t* dst, int32_t dstStep, ImageSize dstRoiSize, \
                          double xFactor, double yFactor, int32_t interpolation) {            \
-    return ResizeEntry(kResizeClassRows[cls], src, srcSize, srcStep, srcRoi, dst, dstStep,    \
+    return ResizeEntry(ResizeRowsOf(cls), src, srcSize, srcStep, srcRoi, dst, dstStep,    \
                        dstRoiSize, xFactor, yFactor, interpolation);                         \
   }                                                                                           \
   }
