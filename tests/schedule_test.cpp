@@ -138,8 +138,9 @@ TEST(Schedules, BindingTakesTheBestThisProcessorRuns) {
   for (tzm::CpuClass cls : tzm_test::AllClasses()) {
     if (!tzm::ProcessorHasClass(cls)) continue;
     tzm_test::ScopedClass bound(cls);
-    ASSERT_TRUE(tzm::BindClass(cls) != 0);
     for (int32_t e = 0; e < tzm::kExportCount; ++e) {
+      // Again for each export: the forcing below changes what is bound.
+      ASSERT_TRUE(tzm::BindClass(cls) != 0);
       const tzm::Export ex = static_cast<tzm::Export>(e);
       int32_t best = 0;
       while (!tzm::ProcessorHasSchedule(ex, cls, best)) ++best;

@@ -62,6 +62,10 @@ namespace tzm {
 TZM_DECLARE_YUV420(generic)
 TZM_DECLARE_YUV420(sse)
 TZM_DECLARE_YUV420(sse2)
+TZM_DECLARE_YUV420(generic_sse2)
+TZM_DECLARE_YUV420(generic_avx2)
+TZM_DECLARE_YUV420(generic_neon)
+TZM_DECLARE_YUV420(sse2_avx2)
 }  // namespace tzm
 
 #undef TZM_DECLARE_YUV420

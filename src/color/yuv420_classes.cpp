@@ -14,8 +14,17 @@ namespace {
 
 const Yuv420ClassKernels kGenericScalar = {generic::Yuv420ToRgbPlanes, generic::Yuv420ToRgbRowPair};
 #if TZM_ARCH_X86
+// The generic arithmetic in SSE2 and AVX2 instructions.
+const Yuv420ClassKernels kGenericSse2 = {generic::Yuv420ToRgbPlanes, generic::Yuv420ToRgbRowPair};
+const Yuv420ClassKernels kGenericAvx2 = {generic::Yuv420ToRgbPlanes, generic::Yuv420ToRgbRowPair};
+// The SSE2 arithmetic in AVX2 instructions.
+const Yuv420ClassKernels kSse2Avx2 = {sse2::Yuv420ToRgbPlanes, sse2::Yuv420ToRgbRowPair};
 const Yuv420ClassKernels kSseKernels = {sse::Yuv420ToRgbPlanes, sse::Yuv420ToRgbRowPair};
 const Yuv420ClassKernels kSse2Kernels = {sse2::Yuv420ToRgbPlanes, sse2::Yuv420ToRgbRowPair};
+#endif
+#if TZM_ARCH_AARCH64
+// The generic arithmetic in NEON instructions.
+const Yuv420ClassKernels kGenericNeon = {generic::Yuv420ToRgbPlanes, generic::Yuv420ToRgbRowPair};
 #endif
 
 }  // namespace
@@ -23,7 +32,15 @@ const Yuv420ClassKernels kSse2Kernels = {sse2::Yuv420ToRgbPlanes, sse2::Yuv420To
 // Each class's schedules, best first; the last needs nothing beyond the class.
 const ScheduleList kYuv420Schedules[kCpuClassCount] = {
     // Generic: scalar 16.16 arithmetic, saturation through the clamp table.
+#if TZM_ARCH_X86
+    {{{"avx2", kFeatureAvx2, &kGenericAvx2},
+      {"sse2", kFeatureSse2, &kGenericSse2},
+      {"scalar", 0, &kGenericScalar}}},
+#elif TZM_ARCH_AARCH64
+    {{{"neon", kFeatureNeon, &kGenericNeon}, {"scalar", 0, &kGenericScalar}}},
+#else
     {{{"scalar", 0, &kGenericScalar}}},
+#endif
 #if TZM_ARCH_X86  // elsewhere only the generic class is built
     // MMX: the generic kernel, so the same bytes. Four pixels of 16-bit MMX
     // arithmetic need the SSE multiply-high and shuffles to beat the table.
@@ -32,7 +49,7 @@ const ScheduleList kYuv420Schedules[kCpuClassCount] = {
     // streaming stores; at most 1 from the generic class per channel.
     {{{"sse", 0, &kSseKernels}}},
     // SSE2: the SSE arithmetic eight chroma pairs at a time in 128-bit vectors.
-    {{{"sse2", 0, &kSse2Kernels}}},
+    {{{"avx2", kFeatureAvx2, &kSse2Avx2}, {"sse2", 0, &kSse2Kernels}}},
 #endif
 };
 

@@ -187,6 +187,10 @@ TZM_DECLARE_DCT_CORES(generic)
 TZM_DECLARE_DCT_CORES(mmx)
 TZM_DECLARE_DCT_CORES(sse)
 TZM_DECLARE_DCT_CORES(sse2)
+TZM_DECLARE_DCT_CORES(generic_sse2)
+TZM_DECLARE_DCT_CORES(generic_avx2)
+TZM_DECLARE_DCT_CORES(generic_neon)
+TZM_DECLARE_DCT_CORES(sse2_avx2)
 #undef TZM_DECLARE_DCT_CORES
 
 using DctCoreFn = void (*)(const int16_t* src, int16_t* dst);

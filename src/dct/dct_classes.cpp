@@ -12,9 +12,18 @@ namespace {
 
 const DctClassCores kGenericScalar = {generic::Dct8x8FwdCore, generic::Dct8x8InvCore};
 #if TZM_ARCH_X86
+// The generic arithmetic in SSE2 and AVX2 instructions.
+const DctClassCores kGenericSse2 = {generic::Dct8x8FwdCore, generic::Dct8x8InvCore};
+const DctClassCores kGenericAvx2 = {generic::Dct8x8FwdCore, generic::Dct8x8InvCore};
+// The SSE2 arithmetic in AVX2 instructions.
+const DctClassCores kSse2Avx2 = {sse2::Dct8x8FwdCore, sse2::Dct8x8InvCore};
 const DctClassCores kMmxCores = {mmx::Dct8x8FwdCore, mmx::Dct8x8InvCore};
 const DctClassCores kSseCores = {sse::Dct8x8FwdCore, sse::Dct8x8InvCore};
 const DctClassCores kSse2Cores = {sse2::Dct8x8FwdCore, sse2::Dct8x8InvCore};
+#endif
+#if TZM_ARCH_AARCH64
+// The generic arithmetic in NEON instructions.
+const DctClassCores kGenericNeon = {generic::Dct8x8FwdCore, generic::Dct8x8InvCore};
 #endif
 
 }  // namespace
@@ -22,7 +31,15 @@ const DctClassCores kSse2Cores = {sse2::Dct8x8FwdCore, sse2::Dct8x8InvCore};
 // Each class's schedules, best first; the last needs nothing beyond the class.
 const ScheduleList kDctSchedules[kCpuClassCount] = {
     // Generic: a separable integer factorisation with 32-bit intermediates.
+#if TZM_ARCH_X86
+    {{{"avx2", kFeatureAvx2, &kGenericAvx2},
+      {"sse2", kFeatureSse2, &kGenericSse2},
+      {"scalar", 0, &kGenericScalar}}},
+#elif TZM_ARCH_AARCH64
+    {{{"neon", kFeatureNeon, &kGenericNeon}, {"scalar", 0, &kGenericScalar}}},
+#else
     {{{"scalar", 0, &kGenericScalar}}},
+#endif
 #if TZM_ARCH_X86  // elsewhere only the generic class is built
     // MMX: another factorisation in 16-bit saturating arithmetic, four columns
     // per 64-bit register, the row stage table-driven (dct_m64.h).
@@ -31,7 +48,7 @@ const ScheduleList kDctSchedules[kCpuClassCount] = {
     // results as MMX for every block.
     {{{"sse", 0, &kSseCores}}},
     // SSE2: the same arithmetic on all eight columns in 128-bit registers.
-    {{{"sse2", 0, &kSse2Cores}}},
+    {{{"avx2", kFeatureAvx2, &kSse2Avx2}, {"sse2", 0, &kSse2Cores}}},
 #endif
 };
 

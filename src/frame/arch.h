@@ -29,6 +29,14 @@
 #endif
 #endif
 
+// aarch64: the generic class gets NEON schedules (Advanced SIMD is part of
+// the architecture).
+#if defined(__aarch64__)
+#define TZM_ARCH_AARCH64 1
+#else
+#define TZM_ARCH_AARCH64 0
+#endif
+
 // The float arithmetic of the generic class is written for float and double
 // operations carried out in their own type, each result rounded once. The
 // 32-bit x86 build evaluates on the x87 unit and makes up for it with its own

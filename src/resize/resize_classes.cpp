@@ -20,12 +20,25 @@ namespace {
 const ResizeClassRows kGenericScalar = {ResizeNearestRows, generic::ResizeLinearRows,
                                         generic::ResizeCubicRows, generic::ResizeSuperRows};
 #if TZM_ARCH_X86
+// The generic arithmetic in SSE2 and AVX2 instructions.
+const ResizeClassRows kGenericSse2 = {ResizeNearestRows, generic::ResizeLinearRows,
+                                      generic::ResizeCubicRows, generic::ResizeSuperRows};
+const ResizeClassRows kGenericAvx2 = {ResizeNearestRows, generic::ResizeLinearRows,
+                                      generic::ResizeCubicRows, generic::ResizeSuperRows};
+// The SSE2 arithmetic in AVX2 instructions.
+const ResizeClassRows kSse2Avx2 = {ResizeNearestRows, sse2::ResizeLinearRows,
+                                   sse2::ResizeCubicRows, sse2::ResizeSuperRows};
 const ResizeClassRows kMmxRows = {ResizeNearestRows, mmx::ResizeLinearRows,
                                   generic::ResizeCubicRows, mmx::ResizeSuperRows};
 const ResizeClassRows kSseRows = {ResizeNearestRows, mmx::ResizeLinearRows, sse::ResizeCubicRows,
                                   sse::ResizeSuperRows};
 const ResizeClassRows kSse2Rows = {ResizeNearestRows, sse2::ResizeLinearRows,
                                    sse2::ResizeCubicRows, sse2::ResizeSuperRows};
+#endif
+#if TZM_ARCH_AARCH64
+// The generic arithmetic in NEON instructions.
+const ResizeClassRows kGenericNeon = {ResizeNearestRows, generic::ResizeLinearRows,
+                                      generic::ResizeCubicRows, generic::ResizeSuperRows};
 #endif
 
 }  // namespace
@@ -34,7 +47,15 @@ const ResizeClassRows kSse2Rows = {ResizeNearestRows, sse2::ResizeLinearRows,
 const ScheduleList kResizeSchedules[kCpuClassCount] = {
     // Generic: rounded Q14 linear, double-precision cubic, integer and double
     // sums for super-sampling; plain integer and x87 code.
+#if TZM_ARCH_X86
+    {{{"avx2", kFeatureAvx2, &kGenericAvx2},
+      {"sse2", kFeatureSse2, &kGenericSse2},
+      {"scalar", 0, &kGenericScalar}}},
+#elif TZM_ARCH_AARCH64
+    {{{"neon", kFeatureNeon, &kGenericNeon}, {"scalar", 0, &kGenericScalar}}},
+#else
     {{{"scalar", 0, &kGenericScalar}}},
+#endif
 #if TZM_ARCH_X86  // elsewhere only the generic class is built
     // MMX: truncating Q14 linear in 16-bit pair multiply-adds; MMX integer
     // row sums for super-sampling. MMX has no floating point, so cubic is the
@@ -46,7 +67,7 @@ const ScheduleList kResizeSchedules[kCpuClassCount] = {
     {{{"sse", 0, &kSseRows}}},
     // SSE2: eight 16-bit lanes for linear; the SSE arithmetic of cubic and
     // super-sampling with SSE2 conversions and wider integer sums.
-    {{{"sse2", 0, &kSse2Rows}}},
+    {{{"avx2", kFeatureAvx2, &kSse2Avx2}, {"sse2", 0, &kSse2Rows}}},
 #endif
 };
 
