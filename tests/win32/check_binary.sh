@@ -4,7 +4,9 @@
 #     ZandorexTZM.dll, and imports no runtime DLL of the compiler.
 #  2. Each export is one indirect jump; every implementation of every class
 #     removes its argument block (ret $4, $4, $68, $16).
-#  3. Each object file uses no instruction beyond its processor class.
+#  3. Each object file uses no instruction beyond its processor class, or
+#     for a schedule's object (_ssse3, _sse41, _avx2, _avx512) its
+#     instruction set; the binding runs those only where the processor has it.
 #  4. No object of the library has a static initialiser: the loader's
 #     process-attach notification is the only code run at load.
 # Usage: check_binary.sh OBJDUMP DLL OBJECT_LIST_FILE
@@ -39,6 +41,8 @@ for obj in $objects; do
     complain "$name has a static initialiser"
   fi
   case $name in
+    *_avx2.cpp.obj | *_avx512.cpp.obj) cls=avx ;;
+    *_ssse3.cpp.obj | *_sse41.cpp.obj) cls=sse4 ;;
     *_sse2.cpp.obj) cls=sse2 ;;
     *_sse.cpp.obj) cls=sse ;;
     *_mmx.cpp.obj) cls=mmx ;;
@@ -84,7 +88,7 @@ for obj in $objects; do
       }
       # Instruction sets.
       xmm = operands ~ /%xmm/; mm = operands ~ /%mm[0-7]/
-      if (operands ~ /%[yz]mm/) bad(line)
+      if (cls != "avx" && operands ~ /%[yz]mm/) bad(line)
       if (cls == "generic") {
         if (xmm || mm) bad(line)
         if (op ~ /^(cmov|fcmov|fcomi|fucomi|emms|femms|fisttp|prefetch|sfence|lfence|mfence|clflush|movnti|ldmxcsr|stmxcsr|fxsave|fxrstor|rdtsc|rdpmc|sysenter)/) bad(line)
