@@ -17,8 +17,8 @@ const Yuv420ClassKernels kGenericScalar = {generic::Yuv420ToRgbPlanes, generic::
 // The generic arithmetic in SSE2 and AVX2 instructions.
 const Yuv420ClassKernels kGenericSse2 = {generic::Yuv420ToRgbPlanes, generic::Yuv420ToRgbRowPair};
 const Yuv420ClassKernels kGenericAvx2 = {generic::Yuv420ToRgbPlanes, generic::Yuv420ToRgbRowPair};
-// The SSE2 arithmetic in AVX2 instructions.
-const Yuv420ClassKernels kSse2Avx2 = {sse2::Yuv420ToRgbPlanes, sse2::Yuv420ToRgbRowPair};
+// The SSE2 arithmetic in AVX2 instructions, sixteen chroma pairs per step.
+const Yuv420ClassKernels kSse2Avx2 = {sse2_avx2::Yuv420ToRgbPlanes, sse2_avx2::Yuv420ToRgbRowPair};
 const Yuv420ClassKernels kSseKernels = {sse::Yuv420ToRgbPlanes, sse::Yuv420ToRgbRowPair};
 const Yuv420ClassKernels kSse2Kernels = {sse2::Yuv420ToRgbPlanes, sse2::Yuv420ToRgbRowPair};
 #endif
