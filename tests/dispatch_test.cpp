@@ -1,6 +1,8 @@
 // Processor classification, the waterfall and the load-time binding.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "frame/dispatch.h"
@@ -58,6 +60,7 @@ struct ClassifyCase {
   tzm::CpuType type;
   tzm::CpuClass cpuClass;
 };
+void PrintTo(const ClassifyCase& c, std::ostream* os) { *os << c.name; }
 
 const ClassifyCase kClassifyCases[] = {
     {"no_cpuid", false, true, Family(6), 0, kMmx | kSse | kSse2, tzm::CpuTypeOther, tzm::CpuClassGeneric},
@@ -202,6 +205,7 @@ struct FailureCase {
   int32_t cpuClass;
   bool nullGeneric;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class AttachFailureTest : public BindTest, public ::testing::WithParamInterface<FailureCase> {};
 

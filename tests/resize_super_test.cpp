@@ -2,6 +2,8 @@
 // worked examples, footprints reaching past the ROI, and every class against
 // a scalar model of its own arithmetic.
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <math.h>
 
 #include <limits>
@@ -254,6 +256,7 @@ struct StatusCase {
   double xFactor, yFactor;
   Status expected;
 };
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
 
 const double kNan = std::numeric_limits<double>::quiet_NaN();
 
@@ -369,6 +372,7 @@ struct DerivedCase {
   double xFactor, yFactor;
   int32_t accColumns, srcRows, dstWidth, dstHeight, mode;
 };
+void PrintTo(const DerivedCase& c, std::ostream* os) { *os << c.name; }
 
 const DerivedCase kDerivedCases[] = {
     // Sx = Sy = 2: whole columns and rows; B = trunc(2 x 6) + 1 = 13, cut to w' = 10.
