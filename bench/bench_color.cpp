@@ -7,8 +7,8 @@
 #include "tzm/tzm.h"
 
 namespace tzm_bench {
-void ColorBenchmark(benchmark::State& state, tzm::CpuClass cpuClass, PictureSize size) {
-  const std::string why = BindExport(tzm::ExportYuv420ToRgb, cpuClass);
+void ColorBenchmark(benchmark::State& state, Variant variant, PictureSize size) {
+  const std::string why = BindExport(tzm::ExportYuv420ToRgb, variant);
   if (!why.empty()) {
     state.SkipWithError(why.c_str());
     return;
@@ -31,9 +31,9 @@ void ColorBenchmark(benchmark::State& state, tzm::CpuClass cpuClass, PictureSize
 void RegisterColorBenchmarks() {
   for (const PictureSize size : kColorCases) {
     const std::string sizeName = SizeName(size.width, size.height);
-    for (const tzm::CpuClass cpuClass : kAllClasses) {
-      benchmark::RegisterBenchmark(("yuv420_to_rgb/" + sizeName + "/" + ClassName(cpuClass)).c_str(),
-                                   ColorBenchmark, cpuClass, size);
+    for (const Variant& v : Variants(tzm::ExportYuv420ToRgb)) {
+      benchmark::RegisterBenchmark(("yuv420_to_rgb/" + sizeName + "/" + VariantName(v)).c_str(),
+                                   ColorBenchmark, v, size);
     }
     const int64_t pixels = static_cast<int64_t>(size.width) * size.height;
     RegisterCopyFloor("yuv420_to_rgb", sizeName, static_cast<size_t>(pixels) * 3, pixels);

@@ -13,8 +13,8 @@
 namespace tzm_bench {
 namespace {
 
-void DctBenchmark(benchmark::State& state, tzm::CpuClass cpuClass, bool forward) {
-  const std::string why = BindExport(forward ? tzm::ExportDctFwd : tzm::ExportDctInv, cpuClass);
+void DctBenchmark(benchmark::State& state, Variant variant, bool forward) {
+  const std::string why = BindExport(forward ? tzm::ExportDctFwd : tzm::ExportDctInv, variant);
   if (!why.empty()) {
     state.SkipWithError(why.c_str());
     return;
@@ -46,9 +46,9 @@ void RegisterDctBenchmarks() {
   const std::string sizeName = DctSizeName();
   for (const bool forward : {true, false}) {
     const std::string operation = forward ? "dct_fwd" : "dct_inv";
-    for (const tzm::CpuClass cpuClass : kAllClasses) {
-      benchmark::RegisterBenchmark((operation + "/" + sizeName + "/" + ClassName(cpuClass)).c_str(),
-                                   DctBenchmark, cpuClass, forward);
+    for (const Variant& v : Variants(forward ? tzm::ExportDctFwd : tzm::ExportDctInv)) {
+      benchmark::RegisterBenchmark((operation + "/" + sizeName + "/" + VariantName(v)).c_str(),
+                                   DctBenchmark, v, forward);
     }
     RegisterCopyFloor(operation, sizeName, static_cast<size_t>(kDctBatch) * 128, kDctBatch);
   }

@@ -11,9 +11,9 @@
 
 namespace tzm_bench {
 
-void ResizeBenchmark(benchmark::State& state, tzm::CpuClass cpuClass, ResizeCase c,
+void ResizeBenchmark(benchmark::State& state, Variant variant, ResizeCase c,
                      int32_t interpolation) {
-  const std::string why = BindExport(tzm::ExportResize, cpuClass);
+  const std::string why = BindExport(tzm::ExportResize, variant);
   if (!why.empty()) {
     state.SkipWithError(why.c_str());
     return;
@@ -49,9 +49,9 @@ void RegisterResizeBenchmarks() {
     for (const ResizeMethod method : kResizeMethods) {
       if (method.interpolation == InterpSuper && !c.Reduces()) continue;
       const std::string prefix = std::string(method.operation) + "/" + sizeName + "/";
-      for (const tzm::CpuClass cpuClass : kAllClasses) {
-        benchmark::RegisterBenchmark((prefix + ClassName(cpuClass)).c_str(), ResizeBenchmark,
-                                     cpuClass, c, method.interpolation);
+      for (const Variant& v : Variants(tzm::ExportResize)) {
+        benchmark::RegisterBenchmark((prefix + VariantName(v)).c_str(), ResizeBenchmark, v, c,
+                                     method.interpolation);
       }
     }
     // One floor per size serves all four methods.

@@ -11,7 +11,42 @@
 #include "frame/dispatch.h"
 
 namespace tzm_bench {
-std::string BindExport(tzm::Export which, tzm::CpuClass cpuClass) {
+std::string VariantName(const Variant& v) {
+  std::string name = ClassName(v.cpuClass);
+  if (v.schedule != nullptr) name += std::string(".") + v.schedule;
+  return name;
+}
+
+std::vector<Variant> Variants(tzm::Export which) {
+  static const tzm::CpuClass kClasses[] = {tzm::CpuClassGeneric, tzm::CpuClassMmx,
+                                           tzm::CpuClassSse, tzm::CpuClassSse2};
+  std::vector<Variant> variants;
+  for (const tzm::CpuClass cls : kClasses) variants.emplace_back(cls);
+  for (const tzm::CpuClass cls : kClasses) {
+    const int32_t count = tzm::ScheduleCount(which, cls);
+    if (count < 2) continue;
+    for (int32_t i = 0; i < count; ++i) {
+      if (tzm::ProcessorHasSchedule(which, cls, i)) {
+        variants.emplace_back(cls, tzm::ScheduleAt(which, cls, i)->name);
+      }
+    }
+  }
+  return variants;
+}
+
+static std::string BindClassFor(tzm::Export which, tzm::CpuClass cpuClass);
+
+std::string BindExport(tzm::Export which, const Variant& variant) {
+  const std::string why = BindClassFor(which, variant.cpuClass);
+  if (!why.empty() || variant.schedule == nullptr) return why;
+  const int32_t index = tzm::FindSchedule(which, variant.cpuClass, variant.schedule);
+  if (tzm::ForceSchedule(which, variant.cpuClass, index) == 0) {
+    return std::string("this processor does not run schedule ") + VariantName(variant);
+  }
+  return std::string();
+}
+
+static std::string BindClassFor(tzm::Export which, tzm::CpuClass cpuClass) {
   if (!tzm::ProcessorHasClass(cpuClass)) {
     return std::string("this processor does not run the ") + ClassName(cpuClass) + " class";
   }

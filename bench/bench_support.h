@@ -5,7 +5,10 @@
 //   operation      yuv420_to_rgb, resize_nearest, resize_linear, resize_cubic,
 //                  resize_super, dct_fwd, dct_inv
 //   size           "640x480", "1920x1080-1280x720" (source-destination), "1024blocks"
-//   implementation generic, mmx, sse, sse2 (this library, one class bound),
+//   implementation generic, mmx, sse, sse2 (this library, one class bound
+//                  with its best schedule for this processor), generic.sse2,
+//                  generic.avx2, sse2.avx2, ... (one class with one of its
+//                  schedules forced; for classes with several schedules),
 //                  copy (memcpy of the same output size; for the resize one
 //                  "resize/<size>/copy" per size), or a peer library
 // Each reports bytes per second of output written and items per second
@@ -17,6 +20,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 #include "frame/inspect.h"
 #include "frame/types.h"
@@ -24,10 +28,26 @@
 namespace tzm_bench {
 
 
-// Binds `cpuClass` with tzm::BindClass or, when that class's column is not
-// complete, binds it for the one export `which` only. Returns an empty string
-// on success, otherwise why the class cannot be bound for this export.
-std::string BindExport(tzm::Export which, tzm::CpuClass cpuClass);
+// What a benchmark of this library runs: a class, with its best schedule
+// (schedule null) or the named one forced.
+struct Variant {
+  Variant(tzm::CpuClass c, const char* s = nullptr) : cpuClass(c), schedule(s) {}
+  tzm::CpuClass cpuClass;
+  const char* schedule;
+};
+
+// "generic", or "generic.sse2" for a forced schedule.
+std::string VariantName(const Variant& v);
+
+// Every class, and every schedule this processor runs of each class that has
+// more than one for the export.
+std::vector<Variant> Variants(tzm::Export which);
+
+// Binds the variant's class with tzm::BindClass or, when that class's column
+// is not complete, binds it for the one export `which` only, then forces its
+// schedule. Returns an empty string on success, otherwise why the variant
+// cannot run this export here.
+std::string BindExport(tzm::Export which, const Variant& variant);
 
 const char* ClassName(tzm::CpuClass cpuClass);
 

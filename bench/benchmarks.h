@@ -15,8 +15,6 @@
 
 namespace tzm_bench {
 
-constexpr tzm::CpuClass kAllClasses[] = {tzm::CpuClassGeneric, tzm::CpuClassMmx,
-                                         tzm::CpuClassSse, tzm::CpuClassSse2};
 
 // Bytes and items per second for `items` output items of `bytesPerItem` bytes per call.
 inline void SetOutputCounters(benchmark::State& state, int64_t items, int64_t bytesPerItem) {
@@ -29,10 +27,10 @@ void RegisterCopyFloor(const std::string& operation, const std::string& size, si
                        int64_t items);
 
 // The timed calls, shared by the fixed sizes and the size sweep: one export
-// in one class on one picture (skipped where the class cannot run or the
+// in one class (and schedule) on one picture (skipped where the class cannot run or the
 // first call fails).
-void ColorBenchmark(benchmark::State& state, tzm::CpuClass cpuClass, PictureSize size);
-void ResizeBenchmark(benchmark::State& state, tzm::CpuClass cpuClass, ResizeCase c,
+void ColorBenchmark(benchmark::State& state, Variant variant, PictureSize size);
+void ResizeBenchmark(benchmark::State& state, Variant variant, ResizeCase c,
                      int32_t interpolation);
 
 void RegisterColorBenchmarks();
