@@ -7,6 +7,15 @@
 #include "bench_support.h"
 #include "benchmarks.h"
 
+#if defined(TZM_BENCH_LIBYUV)
+#include <libyuv/cpu_id.h>
+#endif
+#if defined(TZM_BENCH_SWSCALE) || defined(TZM_BENCH_AVDCT)
+extern "C" {
+#include <libavutil/cpu.h>
+}
+#endif
+
 namespace tzm_bench {
 
 void RegisterCopyFloor(const std::string& operation, const std::string& size, size_t bytes,
@@ -27,15 +36,30 @@ void RegisterCopyFloor(const std::string& operation, const std::string& size, si
       });
 }
 
+// --peers-sse2: the peers limited to the instruction sets up to SSE2, as the
+// SSE2 schedules are. libyuv and FFmpeg are told here; OpenCV reads its
+// limit (OPENCV_CPU_DISABLE) from the environment when it is loaded, which
+// bench/compare --peers-sse2 sets.
+void CapPeersAtSse2() {
+#if defined(TZM_BENCH_LIBYUV)
+  libyuv::MaskCpuFlags(libyuv::kCpuHasX86 | libyuv::kCpuHasSSE2);
+#endif
+#if defined(TZM_BENCH_SWSCALE) || defined(TZM_BENCH_AVDCT)
+  av_force_cpu_flags(AV_CPU_FLAG_MMX | AV_CPU_FLAG_MMXEXT | AV_CPU_FLAG_SSE | AV_CPU_FLAG_SSE2);
+#endif
+}
+
 }  // namespace tzm_bench
 
 int main(int argc, char** argv) {
-  // --sweep is ours; the remaining arguments go to Google Benchmark.
+  // --sweep and --peers-sse2 are ours; the remaining arguments go to Google Benchmark.
   bool sweep = false;
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--sweep") == 0) {
       sweep = true;
+    } else if (strcmp(argv[i], "--peers-sse2") == 0) {
+      tzm_bench::CapPeersAtSse2();
     } else {
       argv[kept++] = argv[i];
     }
