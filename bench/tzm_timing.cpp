@@ -41,9 +41,6 @@
 namespace tzm_bench {
 namespace {
 
-constexpr tzm::CpuClass kClasses[] = {tzm::CpuClassGeneric, tzm::CpuClassMmx, tzm::CpuClassSse,
-                                      tzm::CpuClassSse2};
-constexpr int32_t kClassCount = 4;
 constexpr double kSampleSeconds = 0.002;
 
 double Seconds() {
@@ -77,14 +74,14 @@ volatile uint8_t g_sink;
 
 struct Contender {
   std::string name;
-  tzm::CpuClass cpuClass;  // meaningless for the copy
+  Variant variant;  // meaningless for the copy
   bool isCopy;
   int32_t calls;
   std::vector<double> samples;
 };
 
 double TimeCalls(const Row& row, Contender& c, AlignedBuffer& from, AlignedBuffer& to) {
-  if (!c.isCopy) BindExport(row.which, c.cpuClass);
+  if (!c.isCopy) BindExport(row.which, c.variant);
   const double start = Seconds();
   for (int32_t k = 0; k < c.calls; ++k) {
     if (c.isCopy) {
@@ -107,18 +104,19 @@ double Median(std::vector<double> v) {
 std::vector<std::pair<std::string, double>> MeasureRow(const Row& row, int32_t samples,
                                                        const std::string& only, bool fastest) {
   std::vector<Contender> contenders;
-  for (int32_t k = 0; k < kClassCount; ++k) {
-    if (!only.empty() && only != ClassName(kClasses[k])) continue;
-    const std::string why = BindExport(row.which, kClasses[k]);
+  for (const Variant& v : Variants(row.which)) {
+    const std::string name = VariantName(v);
+    if (!only.empty() && only != name) continue;
+    const std::string why = BindExport(row.which, v);
     if (!why.empty()) continue;
     if (row.call() != StatusOk) {
-      fprintf(stderr, "%s/%s: the %s class failed\n", row.operation.c_str(), row.size.c_str(),
-              ClassName(kClasses[k]));
+      fprintf(stderr, "%s/%s: %s failed\n", row.operation.c_str(), row.size.c_str(),
+              name.c_str());
       continue;
     }
-    contenders.push_back({ClassName(kClasses[k]), kClasses[k], false, 1, {}});
+    contenders.push_back({name, v, false, 1, {}});
   }
-  if (only.empty()) contenders.push_back({"copy", tzm::CpuClassGeneric, true, 1, {}});
+  if (only.empty()) contenders.push_back({"copy", Variant(tzm::CpuClassGeneric), true, 1, {}});
   AlignedBuffer from(row.outputBytes);
   AlignedBuffer to(row.outputBytes);
   memset(from.data(), 0x5A, row.outputBytes);
