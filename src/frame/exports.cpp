@@ -8,6 +8,23 @@
 #include <stdlib.h>
 #endif
 
+#if defined(_WIN64)
+// Windows x64 passes an ImageRect, sixteen bytes, as the address of a copy
+// the caller made; the compiler's resize export would copy it once more and
+// call instead of jumping on. So on 64-bit Windows the four exports are the
+// jumps themselves, each through its slot (the C++ names of the slots in
+// tzm, mangled; a wrong one fails the link). The implementations receive the
+// caller's arguments, the address of the caller's copy included, exactly as
+// the export did.
+#define TZM_EXPORT_JUMP(name, slot)                                  \
+  ".globl " #name "\n\t.def " #name "; .scl 2; .type 32; .endef\n\t" \
+  ".p2align 4\n" #name ":\n\tjmp *" slot "(%rip)\n\t"
+__asm__(".text\n\t"
+        TZM_EXPORT_JUMP(tzmiDCT8x8Fwd_16s_C1I, "_ZN3tzm12g_slotDctFwdE")
+        TZM_EXPORT_JUMP(tzmiDCT8x8Inv_16s_C1I, "_ZN3tzm12g_slotDctInvE")
+        TZM_EXPORT_JUMP(tzmiResize_8u_C3R, "_ZN3tzm12g_slotResizeE")
+        TZM_EXPORT_JUMP(tzmiYUV420ToRGB_8u_P3C3, "_ZN3tzm17g_slotYuv420ToRgbE"));
+#else
 extern "C" {
 
 TZM_API Status TZM_CALL tzmiDCT8x8Fwd_16s_C1I(int16_t* block) {
@@ -32,6 +49,7 @@ TZM_API Status TZM_CALL tzmiYUV420ToRGB_8u_P3C3(const uint8_t* const* planes, ui
 }
 
 }  // extern "C"
+#endif
 
 #if !defined(_WIN32)
 // The ELF load notification. It lives with the exports so that every program
