@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Checks of the 32-bit Windows build that only the binaries can show:
+# Checks of the Windows build that only the binaries can show:
 #  1. ZandorexTZM.dll exports the four names, ordinals 1 to 4, module name
 #     ZandorexTZM.dll, and imports no runtime DLL of the compiler.
-#  2. Each export is one indirect jump; every implementation of every class
-#     removes its argument block (ret $4, $4, $68, $16).
+#  2. Each export is one indirect jump; on 32-bit Windows every
+#     implementation of every class removes its argument block (ret $4, $4,
+#     $68, $16).
 #  3. Each object file uses no instruction beyond its processor class, or
 #     for a schedule's object (_ssse3, _sse41, _avx2, _avx512) its
 #     instruction set; the binding runs those only where the processor has it.
+#     On 64-bit Windows SSE2 is part of the base instruction set, which every
+#     class may use; MMX registers stay in the MMX, SSE and SSE2 classes.
 #  4. No object of the library has a static initialiser: the loader's
 #     process-attach notification is the only code run at load.
 # Usage: check_binary.sh OBJDUMP DLL OBJECT_LIST_FILE
@@ -16,6 +19,12 @@ dll=$2
 objects=$(cat "$3")
 fail=0
 complain() { echo "FAIL: $*" >&2; fail=1; }
+
+case $("$objdump" -f "$dll") in
+  *pei-x86-64*) bits=64 ;;
+  *pei-i386*) bits=32 ;;
+  *) echo "FAIL: $dll is neither a 32-bit nor a 64-bit x86 DLL" >&2; exit 1 ;;
+esac
 
 # --- 1. export and import tables -------------------------------------------
 headers=$("$objdump" -p "$dll")
@@ -48,20 +57,26 @@ for obj in $objects; do
     *_mmx.cpp.obj) cls=mmx ;;
     *) cls=generic ;;
   esac
-  "$objdump" -d --no-show-raw-insn "$obj" | awk -v cls="$cls" -v obj="$name" '
+  "$objdump" -d --no-show-raw-insn "$obj" | awk -v cls="$cls" -v obj="$name" -v bits="$bits" '
+    BEGIN {
+      # SSE3 and later, and every VEX-encoded instruction.
+      beyondSse2 = "^(h(add|sub)p|addsubp|movddup|movs[hl]dup|lddqu|fisttp|monitor|mwait|pshufb|phadd|phsub|pmaddubsw|pmulhrsw|psign|pabs|palignr|pblend|ptest|pmins[bd]|pminu[dw]|pmaxs[bd]|pmaxu[dw]|pmovsx|pmovzx|pmuldq|pmulld|packusdw|pcmpeqq|pcmpgtq|pextr[bdq]|pinsr[bdq]|round[sp]|dpp|insertps|extractps|blendv|crc32|popcnt|pcmp[ei]str|v[a-z])"
+    }
     function bad(msg) { printf "FAIL: %s (%s class): %s\n", obj, cls, msg; failed = 1 }
     function endfn() {
       if (fn != "" && want != "" && want != "export" && !sawret && lastop !~ /^jmp/)
         bad(fn " ends without ret $" want)
       fn = ""; want = ""
     }
-    # Function labels: exports and the class implementations (stdcall, name@bytes).
+    # Function labels: exports and, on 32-bit Windows, the class
+    # implementations (stdcall, name@bytes).
     /^[0-9a-f]+ <.*>:$/ {
       label = $2; sub(/^</, "", label); sub(/>:$/, "", label)
       base = label; sub(/\.cold$/, "", base)
       if (base == fn) next  # the cold part of the same function
       endfn()
-      if (label ~ /^_tzmi/) { fn = label; want = "export"; sawret = 0; first = 1 }
+      if (label ~ (bits == 64 ? "^tzmi" : "^_tzmi")) { fn = label; want = "export"; sawret = 0; first = 1 }
+      else if (bits == 64) next
       else if (base ~ /^__ZN3tzm(7generic|3mmx|3sse|4sse2)(9Dct8x8Fwd|9Dct8x8Inv|6Resize|11Yuv420ToRgb)E[^@]*@[0-9]+$/) {
         fn = base; want = base; sub(/.*@/, "", want); sawret = 0
         n = (base ~ /Dct8x8/) ? 4 : (base ~ /6Resize/) ? 68 : 16
@@ -89,6 +104,13 @@ for obj in $objects; do
       # Instruction sets.
       xmm = operands ~ /%xmm/; mm = operands ~ /%mm[0-7]/
       if (cls != "avx" && operands ~ /%[yz]mm/) bad(line)
+      if (op ~ /^vf(n?m(add|sub)|maddsub|msubadd)/) bad(line)  # no fused multiply-add anywhere
+      if (bits == 64) {
+        # The x86-64 base set includes SSE2 (and cmov): every class has it.
+        if (cls == "generic" && mm) bad(line)
+        if (cls != "avx" && cls != "sse4" && op ~ beyondSse2) bad(line)
+        next
+      }
       if (cls == "generic") {
         if (xmm || mm) bad(line)
         if (op ~ /^(cmov|fcmov|fcomi|fucomi|emms|femms|fisttp|prefetch|sfence|lfence|mfence|clflush|movnti|ldmxcsr|stmxcsr|fxsave|fxrstor|rdtsc|rdpmc|sysenter)/) bad(line)
@@ -105,7 +127,7 @@ for obj in $objects; do
         if (op !~ /^(movaps|movups|movss|movlps|movhps|movlhps|movhlps|addps|addss|subps|subss|mulps|mulss|divps|divss|sqrtps|sqrtss|rcpps|rcpss|rsqrtps|rsqrtss|maxps|maxss|minps|minss|andps|andnps|orps|xorps|cmp[a-z]*p?s|comiss|ucomiss|shufps|unpckhps|unpcklps|cvtpi2ps|cvtps2pi|cvttps2pi|cvtsi2ss[l]?|cvtss2si|cvttss2si|movmskps|movntps)$/) bad(line)
       }
       if (cls == "sse2") {
-        if (op ~ /^(h(add|sub)p|addsubp|movddup|movs[hl]dup|lddqu|fisttp|monitor|mwait|pshufb|phadd|phsub|pmaddubsw|pmulhrsw|psign|pabs|palignr|pblend|ptest|pmins[bd]|pminu[dw]|pmaxs[bd]|pmaxu[dw]|pmovsx|pmovzx|pmuldq|pmulld|packusdw|pcmpeqq|pcmpgtq|pextr[bdq]|pinsr[bdq]|round[sp]|dpp|insertps|extractps|blendv|crc32|popcnt|pcmp[ei]str|v[a-z])/) bad(line)
+        if (op ~ beyondSse2) bad(line)
       }
     }
     END {

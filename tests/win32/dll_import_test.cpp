@@ -1,21 +1,20 @@
-// A host that links ZandorexTZM.dll through its import library: the decorated
-// __stdcall names of tzm.h resolve to the DLL's undecorated exports.
+// A host that links ZandorexTZM.dll through its import library: the names of
+// tzm.h as the compiler calls them (on 32-bit Windows the decorated __stdcall
+// names) resolve to the DLL's undecorated exports.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include "jump_cell.h"
 #include "tzm/tzm.h"
 
 namespace {
 
-// The target of an indirect jump `jmp dword ptr [address]` at `code`.
+// The target of an indirect jump through memory at `code`, or null.
 const void* JumpTarget(const void* code) {
-  const auto* bytes = static_cast<const uint8_t*>(code);
-  if (bytes[0] != 0xFF || bytes[1] != 0x25) return nullptr;
-  const void* const* cell;
-  memcpy(&cell, bytes + 2, sizeof(cell));
-  return *cell;
+  void* const* cell = tzm_test::JumpCell(code);
+  return cell != nullptr ? *cell : nullptr;
 }
 
 struct Import {
@@ -25,7 +24,7 @@ struct Import {
 
 // Each name of the header, as the compiler calls it, reaches the export of
 // the same name (through the import thunk and the import address table).
-TEST(ImportLibrary, DecoratedNamesReachTheExportsOfTheSameName) {
+TEST(ImportLibrary, HeaderNamesReachTheExportsOfTheSameName) {
   const HMODULE dll = GetModuleHandleA("ZandorexTZM.dll");
   ASSERT_NE(dll, nullptr);
   const Import imports[] = {

@@ -1,14 +1,8 @@
 // ZandorexTZM.dll as a host sees it: loaded with LoadLibraryA, exports looked
 // up by name and by ordinal, the export directory, and calls through the
-// exported names with each processor class bound in the DLL.
-//
-// The DLL binds its classes itself; to call it with another class the test
-// does what the load-time binding does: it finds each export's slot (the
-// operand of the export's indirect jump) and the dispatch record naming that
-// slot, and writes the class's implementation into the slot. The statically
-// linked copy of the library serves as the reference for the resize.
-#include <windows.h>
-#include <xmmintrin.h>
+// exported names with each processor class bound in the DLL (dll_support.h).
+// The statically linked copy of the library serves as the reference for the
+// resize.
 
 #include <gtest/gtest.h>
 #include <string.h>
@@ -18,38 +12,26 @@
 #include <string>
 #include <vector>
 
+#include "dll_support.h"
 #include "frame/dispatch.h"
 #include "test_support.h"
 #include "tzm/tzm.h"
 
 namespace {
 
-using DctFn = Status(__stdcall*)(int16_t*);
-using ResizeFn = Status(__stdcall*)(const uint8_t*, ImageSize, int32_t, ImageRect, uint8_t*,
-                                    int32_t, ImageSize, double, double, int32_t);
-using YuvFn = Status(__stdcall*)(const uint8_t* const*, uint8_t*, ImageSize);
-
-// Exports in ordinal order.
-const char* const kExportNames[4] = {"tzmiDCT8x8Fwd_16s_C1I", "tzmiDCT8x8Inv_16s_C1I",
-                                     "tzmiResize_8u_C3R", "tzmiYUV420ToRGB_8u_P3C3"};
-enum { kFwd = 0, kInv = 1, kResize = 2, kYuv = 3 };
-
-// Floating-point and MMX state a call must leave as it found it.
-struct FpState {
-  uint16_t control;  // x87 control word
-  uint16_t tags;     // x87 tag word: 0xFFFF when no register (and no MMX state) is in use
-  uint32_t mxcsr;    // without the sticky exception flags
-};
-
-FpState ReadFpState() {
-  uint16_t env[14];  // the 28-byte protected-mode environment
-  __asm__ volatile("fnstenv %0\n\tfldenv %0" : "=m"(env));
-  return {env[0], env[4], _mm_getcsr() & ~0x3Fu};
-}
-
-bool operator==(const FpState& a, const FpState& b) {
-  return a.control == b.control && a.tags == b.tags && a.mxcsr == b.mxcsr;
-}
+using tzm_dll::DctFn;
+using tzm_dll::Dll;
+using tzm_dll::FpState;
+using tzm_dll::kExportNames;
+using tzm_dll::kFwd;
+using tzm_dll::kInv;
+using tzm_dll::kResize;
+using tzm_dll::kYuv;
+using tzm_dll::ReadFpState;
+using tzm_dll::ResizeFn;
+using tzm_dll::ScopedDllClass;
+using tzm_dll::TheDll;
+using tzm_dll::YuvFn;
 
 ::testing::AssertionResult FpStateIs(const FpState& expected) {
   const FpState now = ReadFpState();
@@ -60,100 +42,6 @@ bool operator==(const FpState& a, const FpState& b) {
            expected.tags, static_cast<unsigned>(expected.mxcsr));
   return ::testing::AssertionFailure() << text;
 }
-
-// The loaded DLL and what the tests find in it.
-struct Dll {
-  HMODULE module = nullptr;
-  FpState before{}, after{};
-  const uint8_t* base = nullptr;
-  const IMAGE_NT_HEADERS32* nt = nullptr;
-  FARPROC byName[4] = {};
-  FARPROC byOrdinal[4] = {};
-  void** slot[4] = {};
-  const void* const* record[4] = {};  // slot address, then one implementation per class
-
-  const IMAGE_SECTION_HEADER* Section(const void* p) const {
-    const auto* s = IMAGE_FIRST_SECTION(nt);
-    const uintptr_t rva = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(base);
-    for (unsigned i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++s) {
-      const uintptr_t size = s->Misc.VirtualSize > s->SizeOfRawData ? s->Misc.VirtualSize
-                                                                    : s->SizeOfRawData;
-      if (rva >= s->VirtualAddress && rva < s->VirtualAddress + size) return s;
-    }
-    return nullptr;
-  }
-  bool IsCode(const void* p) const {
-    const auto* s = Section(p);
-    return s != nullptr && (s->Characteristics & IMAGE_SCN_MEM_EXECUTE) != 0;
-  }
-
-  // The record of the dispatch table that names `slotAddress`: that word
-  // followed by four words, each null or an address in the DLL's code.
-  const void* const* FindRecord(void** slotAddress) const {
-    const void* const* found = nullptr;
-    const auto* s = IMAGE_FIRST_SECTION(nt);
-    for (unsigned i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++s) {
-      if ((s->Characteristics & (IMAGE_SCN_MEM_EXECUTE | IMAGE_SCN_MEM_WRITE)) != 0) continue;
-      const auto* words = reinterpret_cast<const void* const*>(base + s->VirtualAddress);
-      const size_t count = s->Misc.VirtualSize / sizeof(void*);
-      for (size_t w = 0; w + 5 <= count; ++w) {
-        if (words[w] != slotAddress) continue;
-        bool ok = true;
-        for (int c = 1; c <= 4; ++c) ok = ok && (words[w + c] == nullptr || IsCode(words[w + c]));
-        if (ok && found == nullptr) found = words + w;
-        else if (ok) return nullptr;  // ambiguous
-      }
-    }
-    return found;
-  }
-};
-
-Dll& TheDll() {
-  static Dll dll = [] {
-    Dll d;
-    d.before = ReadFpState();
-    d.module = LoadLibraryA("ZandorexTZM.dll");
-    d.after = ReadFpState();
-    if (d.module == nullptr) return d;
-    d.base = reinterpret_cast<const uint8_t*>(d.module);
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(d.base);
-    d.nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(d.base + dos->e_lfanew);
-    for (int i = 0; i < 4; ++i) {
-      d.byName[i] = GetProcAddress(d.module, kExportNames[i]);
-      d.byOrdinal[i] = GetProcAddress(d.module, MAKEINTRESOURCEA(i + 1));
-      const auto* code = reinterpret_cast<const uint8_t*>(d.byName[i]);
-      if (code != nullptr && code[0] == 0xFF && code[1] == 0x25) {  // jmp dword ptr [slot]
-        memcpy(&d.slot[i], code + 2, sizeof(void*));
-        d.record[i] = d.FindRecord(d.slot[i]);
-      }
-    }
-    return d;
-  }();
-  return dll;
-}
-
-// Binds one class in the DLL for one export, and restores the slot after.
-class ScopedDllClass {
- public:
-  ScopedDllClass(int exportIndex, tzm::CpuClass cpuClass) : slot_(TheDll().slot[exportIndex]) {
-    const void* const* record = TheDll().record[exportIndex];
-    if (slot_ == nullptr || record == nullptr || record[1 + cpuClass] == nullptr ||
-        !tzm::ProcessorHasClass(cpuClass))
-      return;
-    saved_ = *slot_;
-    *slot_ = const_cast<void*>(record[1 + cpuClass]);
-    ok_ = true;
-  }
-  ~ScopedDllClass() {
-    if (ok_) *slot_ = saved_;
-  }
-  bool ok() const { return ok_; }
-
- private:
-  void** slot_;
-  void* saved_ = nullptr;
-  bool ok_ = false;
-};
 
 #define TZM_DLL_BIND_OR_SKIP(scope, exportIndex, cls)                                        \
   ScopedDllClass scope(exportIndex, cls);                                                  \
@@ -209,23 +97,20 @@ TEST(DllLoad, NamesAndOrdinalsReachTheSameCode) {
 TEST(DllLoad, ExportsJumpThroughSlotsBoundAtLoad) {
   const Dll& dll = TheDll();
   ASSERT_NE(dll.module, nullptr);
-  int records = 0;
   for (int i = 0; i < 4; ++i) {
     ASSERT_NE(dll.slot[i], nullptr) << kExportNames[i] << " does not start with jmp [slot]";
     const IMAGE_SECTION_HEADER* s = dll.Section(dll.slot[i]);
     ASSERT_NE(s, nullptr) << kExportNames[i];
     EXPECT_NE(s->Characteristics & IMAGE_SCN_MEM_WRITE, 0u) << kExportNames[i];
-    if (dll.record[i] != nullptr) ++records;
   }
-  ASSERT_GT(records, 0) << "no dispatch record found";
-  // The waterfall over the records the DLL has.
+  ASSERT_NE(dll.record[kInv], nullptr) << "no dispatch table found";
+  // The waterfall over the table.
   const int32_t found = tzm::NativeClass();
   int32_t bound = -1;
   for (const int32_t candidate : tzm::kWaterfallTable[found]) {
     if (candidate >= tzm::kWaterfallEnd) break;
     bool complete = true;
-    for (int i = 0; i < 4; ++i)
-      complete = complete && (dll.record[i] == nullptr || dll.record[i][1 + candidate] != nullptr);
+    for (int i = 0; i < 4; ++i) complete = complete && dll.record[i][1 + candidate] != nullptr;
     if (complete) {
       bound = candidate;
       break;
@@ -233,14 +118,7 @@ TEST(DllLoad, ExportsJumpThroughSlotsBoundAtLoad) {
   }
   ASSERT_GE(bound, 0);
   for (int i = 0; i < 4; ++i) {
-    if (dll.record[i] == nullptr) continue;
     EXPECT_EQ(*dll.slot[i], dll.record[i][1 + bound]) << kExportNames[i] << ", class " << bound;
-  }
-  // Records in the order inverse DCT, forward DCT, resize, colour, when all are there.
-  if (records == 4) {
-    EXPECT_EQ(dll.record[kFwd], dll.record[kInv] + 5);
-    EXPECT_EQ(dll.record[kResize], dll.record[kFwd] + 5);
-    EXPECT_EQ(dll.record[kYuv], dll.record[kResize] + 5);
   }
 }
 
