@@ -26,6 +26,21 @@
 #include "test_support.h"
 #include "tzm/tzm.h"
 
+// The exports the call sets go through and the binding of one class: the
+// linked library's, unless the build names a header that provides both
+// (tests/win32/dll_golden.h: ZandorexTZM.dll loaded at run time).
+#if defined(TZM_GOLDEN_EXPORTS)
+#include TZM_GOLDEN_EXPORTS
+#else
+namespace golden_exports {
+constexpr auto DctFwd = &tzmiDCT8x8Fwd_16s_C1I;
+constexpr auto DctInv = &tzmiDCT8x8Inv_16s_C1I;
+constexpr auto Resize = &tzmiResize_8u_C3R;
+constexpr auto Yuv420ToRgb = &tzmiYUV420ToRGB_8u_P3C3;
+using ScopedClass = tzm_test::ScopedClass;
+}  // namespace golden_exports
+#endif
+
 namespace {
 
 using tzm_test::Digest;
@@ -402,8 +417,8 @@ Digest RunResize(size_t call) {
   ResizeCall c = {src.data(), {p.srcW, p.srcH}, p.srcStep,   p.roi,       dst.data(),
                   p.dstStep,  {p.dstW, p.dstH}, p.xf.value, p.yf.value, p.interp};
   for (int f : p.fault) ApplyFault(f, c);
-  const Status s = tzmiResize_8u_C3R(c.src, c.srcSize, c.srcStep, c.roi, c.dst, c.dstStep,
-                                     c.dstSize, c.xf, c.yf, c.interp);
+  const Status s = golden_exports::Resize(c.src, c.srcSize, c.srcStep, c.roi, c.dst, c.dstStep,
+                                          c.dstSize, c.xf, c.yf, c.interp);
   return HashCall(s, dst.data(), dst.size());
 }
 
@@ -490,7 +505,7 @@ Digest RunYuv(size_t call) {
       default: break;
     }
   }
-  const Status s = tzmiYUV420ToRGB_8u_P3C3(planesArg, dstArg, size);
+  const Status s = golden_exports::Yuv420ToRgb(planesArg, dstArg, size);
   return HashCall(s, dst.data(), dst.size());
 }
 
@@ -505,8 +520,8 @@ struct ExportCalls {
 };
 
 const ExportCalls kExports[] = {
-    {"dct_fwd", kDctCalls, RunDct<1, tzmiDCT8x8Fwd_16s_C1I>, DescribeDct<1>},
-    {"dct_inv", kDctCalls, RunDct<2, tzmiDCT8x8Inv_16s_C1I>, DescribeDct<2>},
+    {"dct_fwd", kDctCalls, RunDct<1, golden_exports::DctFwd>, DescribeDct<1>},
+    {"dct_inv", kDctCalls, RunDct<2, golden_exports::DctInv>, DescribeDct<2>},
     {"resize", kResizeCalls, RunResize, DescribeResize},
     {"yuv420_to_rgb", kYuvCalls, RunYuv, DescribeYuv},
 };
@@ -613,7 +628,7 @@ std::map<std::string, Result> RunAll(const std::vector<tzm::CpuClass>& classes,
                                      std::vector<std::string>* skipped) {
   std::map<std::string, Result> out;
   for (tzm::CpuClass cls : classes) {
-    tzm_test::ScopedClass bound(cls);
+    golden_exports::ScopedClass bound(cls);
     if (!bound.ok()) {
       if (skipped) skipped->push_back(tzm_test::ClassName(cls));
       continue;
@@ -653,7 +668,7 @@ TEST(GoldenDigests, HashIsSha256) {
 TEST(GoldenDigests, ResizeCallsReachEveryStatus) {
   // The checks come before any schedule's kernels run.
   if (tzm_test::ScheduleUnderTest() != nullptr) GTEST_SKIP() << "the same for every schedule";
-  tzm_test::ScopedClass bound(tzm::CpuClassGeneric);
+  golden_exports::ScopedClass bound(tzm::CpuClassGeneric);
   ASSERT_TRUE(bound.ok());
   std::map<Status, int> seen;
   for (size_t i = 0; i < kResizeCalls; ++i) {
@@ -667,8 +682,8 @@ TEST(GoldenDigests, ResizeCallsReachEveryStatus) {
     ResizeCall c = {src.data(), {p.srcW, p.srcH}, p.srcStep,   p.roi,       dst.data(),
                     p.dstStep,  {p.dstW, p.dstH}, p.xf.value, p.yf.value, p.interp};
     for (int f : p.fault) ApplyFault(f, c);
-    ++seen[tzmiResize_8u_C3R(c.src, c.srcSize, c.srcStep, c.roi, c.dst, c.dstStep, c.dstSize,
-                             c.xf, c.yf, c.interp)];
+    ++seen[golden_exports::Resize(c.src, c.srcSize, c.srcStep, c.roi, c.dst, c.dstStep,
+                                  c.dstSize, c.xf, c.yf, c.interp)];
   }
   for (Status s : {StatusOk, StatusRoiOutsideSource, StatusBadSize, StatusNullPointer,
                    StatusBadStep, StatusBadInterpolation, StatusBadFactor})
