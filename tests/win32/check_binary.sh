@@ -142,4 +142,8 @@ if [ "$fail" -ne 0 ]; then
   echo "check_binary: FAILED" >&2
   exit 1
 fi
-echo "check_binary: exports, argument blocks and instruction sets are as they should be"
+if [ "$bits" = 32 ]; then
+  echo "check_binary: exports, imports, argument blocks and instruction sets are as they should be"
+else
+  echo "check_binary: exports, imports and instruction sets are as they should be"
+fi
