@@ -461,6 +461,93 @@ TEST_P(DllCallTest, Resize) {
   }
 }
 
+#if defined(_WIN64)
+}  // namespace
+
+// 64-bit Windows makes XMM6 to XMM15 callee-saved. TzmProbeXmm is called in
+// place of an export, with the export's arguments: it keeps the caller's
+// XMM6 to XMM15, loads a pattern into them, calls g_tzmProbeTarget with the
+// arguments as they came, stores what the registers then hold, restores the
+// caller's and returns the export's status. Its own return address waits in
+// g_tzmProbeReturn meanwhile, so that the export finds its arguments where
+// the caller put them.
+extern "C" {
+void* g_tzmProbeTarget;
+void* g_tzmProbeReturn;
+alignas(16) uint8_t g_tzmProbeCaller[160];
+alignas(16) uint8_t g_tzmProbePattern[160];
+alignas(16) uint8_t g_tzmProbeAfter[160];
+void TzmProbeXmm();
+}
+
+#define TZM_XMM_STORE(n, where) "movdqa %xmm" #n ", " where "+" #n "*16-96(%rip)\n\t"
+#define TZM_XMM_LOAD(n, where) "movdqa " where "+" #n "*16-96(%rip), %xmm" #n "\n\t"
+#define TZM_XMM_ALL(op, where)                                                          \
+  op(6, where) op(7, where) op(8, where) op(9, where) op(10, where) op(11, where)      \
+      op(12, where) op(13, where) op(14, where) op(15, where)
+__asm__(".text\n\t"
+        ".globl TzmProbeXmm\n\t.def TzmProbeXmm; .scl 2; .type 32; .endef\n"
+        "TzmProbeXmm:\n\t"
+        "popq %r11\n\t"
+        "movq %r11, g_tzmProbeReturn(%rip)\n\t"
+        TZM_XMM_ALL(TZM_XMM_STORE, "g_tzmProbeCaller")
+        TZM_XMM_ALL(TZM_XMM_LOAD, "g_tzmProbePattern")
+        "call *g_tzmProbeTarget(%rip)\n\t"
+        TZM_XMM_ALL(TZM_XMM_STORE, "g_tzmProbeAfter")
+        TZM_XMM_ALL(TZM_XMM_LOAD, "g_tzmProbeCaller")
+        "pushq g_tzmProbeReturn(%rip)\n\t"
+        "ret\n\t");
+
+namespace {
+
+// The export `index` as TzmProbeXmm, with the pattern set and the record
+// of the last call cleared.
+template <class Fn>
+Fn ProbeOf(int index) {
+  g_tzmProbeTarget = reinterpret_cast<void*>(TheDll().byName[index]);
+  for (int i = 0; i < 160; ++i) g_tzmProbePattern[i] = static_cast<uint8_t>(37 * i + 11);
+  memset(g_tzmProbeAfter, 0, sizeof g_tzmProbeAfter);
+  return reinterpret_cast<Fn>(&TzmProbeXmm);
+}
+
+bool XmmKept() { return memcmp(g_tzmProbeAfter, g_tzmProbePattern, 160) == 0; }
+
+TEST_P(DllCallTest, CalleeSavedXmmRegistersSurvive) {
+  const tzm::CpuClass cls = GetParam();
+  TZM_DLL_BIND_OR_SKIP(boundFwd, kFwd, cls);
+  TZM_DLL_BIND_OR_SKIP(boundInv, kInv, cls);
+  TZM_DLL_BIND_OR_SKIP(boundResize, kResize, cls);
+  TZM_DLL_BIND_OR_SKIP(boundYuv, kYuv, cls);
+  std::mt19937 rng(5 + cls);
+  for (int index : {kFwd, kInv}) {
+    Block b;
+    for (auto& v : b) v = static_cast<int16_t>(static_cast<int>(rng() % 512) - 256);
+    ASSERT_EQ(ProbeOf<DctFn>(index)(b.data()), StatusOk);
+    EXPECT_TRUE(XmmKept()) << kExportNames[index];
+  }
+  std::vector<uint8_t> image(3 * 37 * 23);
+  for (auto& v : image) v = static_cast<uint8_t>(rng());
+  const struct {
+    double xf, yf;
+    int32_t interp;
+  } resizes[] = {{1.7, 0.6, InterpNearest}, {1.7, 0.6, InterpLinear}, {1.3, 1.9, InterpCubic},
+                 {0.5, 0.25, InterpSuper},  {0.37, 0.61, InterpSuper}};
+  for (const auto& r : resizes) {
+    std::vector<uint8_t> out(3 * 80 * 60);
+    ASSERT_EQ(ProbeOf<ResizeFn>(kResize)(image.data(), ImageSize{37, 23}, 3 * 37,
+                                         ImageRect{1, 2, 34, 20}, out.data(), 3 * 80,
+                                         ImageSize{80, 60}, r.xf, r.yf, r.interp),
+              StatusOk);
+    EXPECT_TRUE(XmmKept()) << "resize, interpolation " << r.interp;
+  }
+  const int w = 38, h = 6;
+  std::vector<uint8_t> y(w * h, 90), u(w / 2 * h / 2, 30), v(w / 2 * h / 2, 200), rgb(3 * w * h);
+  const uint8_t* planes[3] = {y.data(), u.data(), v.data()};
+  ASSERT_EQ(ProbeOf<YuvFn>(kYuv)(planes, rgb.data(), ImageSize{w, h}), StatusOk);
+  EXPECT_TRUE(XmmKept()) << kExportNames[kYuv];
+}
+#endif
+
 INSTANTIATE_TEST_SUITE_P(Classes, DllCallTest, ::testing::ValuesIn(tzm_test::AllClasses()),
                          tzm_test::ClassParamName());
 
