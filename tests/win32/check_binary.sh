@@ -9,7 +9,9 @@
 #     for a schedule's object (_ssse3, _sse41, _avx2, _avx512) its
 #     instruction set; the binding runs those only where the processor has it.
 #     On 64-bit Windows SSE2 is part of the base instruction set, which every
-#     class may use; MMX registers stay in the MMX, SSE and SSE2 classes.
+#     class may use; MMX registers stay in the MMX, SSE and SSE2 classes; no
+#     aligned move of a 32- or 64-byte register addresses the stack, which
+#     that ABI aligns to 16 bytes only.
 #  4. No object of the library has a static initialiser: the loader's
 #     process-attach notification is the only code run at load.
 # Usage: check_binary.sh OBJDUMP DLL OBJECT_LIST_FILE
@@ -109,6 +111,9 @@ for obj in $objects; do
         # The x86-64 base set includes SSE2 (and cmov): every class has it.
         if (cls == "generic" && mm) bad(line)
         if (cls != "avx" && cls != "sse4" && op ~ beyondSse2) bad(line)
+        # The stack is aligned to 16 bytes only: no aligned 32- or 64-byte
+        # move may address a stack slot directly.
+        if (op ~ /^vmov(dqa(32|64)?|aps|apd)$/ && operands ~ /%[yz]mm/ && operands ~ /\(%r[sb]p[,)]/) bad(line)
         next
       }
       if (cls == "generic") {
