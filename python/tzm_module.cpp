@@ -10,9 +10,9 @@
 // library's Status.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
-
 #include <stdint.h>
 
+#include <algorithm>
 #include <string>
 
 #include "frame/dispatch.h"
@@ -78,7 +78,10 @@ PixelRows CheckPixelRows(const py::array& a, const char* name) {
   r.data = static_cast<uint8_t*>(const_cast<void*>(a.data()));
   r.size.width = Int32(w, std::string(name) + " width");
   r.size.height = Int32(h, std::string(name) + " height");
-  r.step = Int32(h > 1 ? a.strides(0) : 3 * w, std::string(name) + " row stride");
+  // One row has no row stride of its own: any positive step serves, and
+  // one of an empty row must not be taken for a bad stride.
+  r.step =
+      Int32(h > 1 ? a.strides(0) : 3 * std::max<int64_t>(w, 1), std::string(name) + " row stride");
   return r;
 }
 
@@ -103,16 +106,15 @@ const uint8_t* CheckPlane(const py::array& a, const char* name, py::ssize_t ndim
 // destination names another size, zero or negative, with a dummy dst: the
 // library's checks then decide the status in their order. The caller makes
 // sure that src and dst do not overlap.
-int32_t Resize(const py::array& src, const py::array& dst, int64_t roiX, int64_t roiY,
-               int64_t roiW, int64_t roiH, int64_t dstWidth, int64_t dstHeight, double xFactor,
-               double yFactor, int64_t interpolation) {
+int32_t Resize(const py::array& src, const py::array& dst, int64_t roiX, int64_t roiY, int64_t roiW,
+               int64_t roiH, int64_t dstWidth, int64_t dstHeight, double xFactor, double yFactor,
+               int64_t interpolation) {
   const PixelRows s = CheckPixelRows(src, "img");
   NeedWriteable(dst, "out");
   PixelRows d = CheckPixelRows(dst, "out");
   if (dstWidth > 0 && dstHeight > 0 && (dstWidth != d.size.width || dstHeight != d.size.height))
     throw py::value_error("the destination region " + std::to_string(dstWidth) + "x" +
-                          std::to_string(dstHeight) + " is not the size of out, " +
-                          ShapeText(dst));
+                          std::to_string(dstHeight) + " is not the size of out, " + ShapeText(dst));
   d.size = {Int32(dstWidth, "destination width"), Int32(dstHeight, "destination height")};
   const ImageRect roi = {Int32(roiX, "roi x"), Int32(roiY, "roi y"), Int32(roiW, "roi width"),
                          Int32(roiH, "roi height")};
@@ -222,8 +224,7 @@ py::dict Info() {
   d["version"] = TZM_VERSION_STRING;
   d["bound_class"] = tzm::CpuClassName(BoundClass());
   d["load_time_class"] = tzm::CpuClassName(tzm::LoadTimeClass());
-  d["classes"] = ClassNames(
-      [](int32_t c) { return ClassComplete(static_cast<tzm::CpuClass>(c)); });
+  d["classes"] = ClassNames([](int32_t c) { return ClassComplete(static_cast<tzm::CpuClass>(c)); });
   d["available_classes"] = ClassNames(ClassAvailable);
   return d;
 }
@@ -236,8 +237,7 @@ PYBIND11_MODULE(_tzm, m) {
   tzm::LibraryAttachOnce();
   m.def("resize", &Resize, py::arg("src"), py::arg("dst"), py::arg("roi_x"), py::arg("roi_y"),
         py::arg("roi_width"), py::arg("roi_height"), py::arg("dst_width"), py::arg("dst_height"),
-        py::arg("x_factor"), py::arg("y_factor"),
-        py::arg("interpolation"));
+        py::arg("x_factor"), py::arg("y_factor"), py::arg("interpolation"));
   m.def("yuv420_to_rgb", &Yuv420ToRgb, py::arg("y"), py::arg("u"), py::arg("v"), py::arg("dst"));
   m.def("dct8x8", &Dct8x8, py::arg("blocks"), py::arg("inverse"));
   m.def("bound_class", []() { return std::string(tzm::CpuClassName(BoundClass())); });

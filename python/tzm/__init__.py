@@ -205,26 +205,32 @@ def resize(img, size=None, scale=None, method="linear", roi=None, out=None):
     asked = _ints(size, 2, "size") if size is not None else None
     factors = _factors(scale) if scale is not None else None
 
-    def refused(dst_size, xf, yf):
-        # A call the library refuses before it looks at the destination: a
-        # bad source, region or factor, or a size that is not positive. The
-        # library's checks, in their order, give the status.
-        dummy = np.zeros((1, 1, 3), np.uint8)
-        status = _tzm.resize(img, dummy, x, y, rw, rh, dst_size[0], dst_size[1], xf, yf, interp)
+    def refused(xf, yf):
+        # A call the library refuses before it writes: a bad source, region
+        # or factor, or a size that is not positive. The library's checks,
+        # in their order, give the status; without out it sees a 1x1 dummy
+        # destination (or the size asked for, when that is not positive).
+        if out is not None:
+            dst, dst_size = out, asked
+        elif asked is not None and (asked[0] <= 0 or asked[1] <= 0):
+            dst, dst_size = np.zeros((1, 1, 3), np.uint8), asked
+        else:
+            dst, dst_size = np.zeros((1, 1, 3), np.uint8), (1, 1)
+        status = _tzm.resize(img, dst, x, y, rw, rh, dst_size[0], dst_size[1], xf, yf, interp)
         if status == 0:
             raise SystemError("tzmiResize_8u_C3R accepted a call it should refuse")
         raise StatusError("tzmiResize_8u_C3R", status)
 
     if asked is not None and (asked[0] <= 0 or asked[1] <= 0):
-        refused(asked, *(factors or (1.0, 1.0)))
+        refused(*(factors or (1.0, 1.0)))
     if width == 0 or height == 0 or x < 0 or y < 0 or rw <= 0 or rh <= 0 or x >= width or \
             y >= height:
-        refused((1, 1), *(factors or (1.0, 1.0)))
+        refused(*(factors or (1.0, 1.0)))
     cw, ch = min(rw, width - x), min(rh, height - y)  # the region, cropped
     if factors is None:
         factors = (asked[0] / cw, asked[1] / ch)
     elif not (factors[0] > 0 and factors[1] > 0):  # NaN too
-        refused((1, 1), *factors)
+        refused(*factors)
     ew = _extent(cw, factors[0], asked and asked[0])
     eh = _extent(ch, factors[1], asked and asked[1])
     if out is None:
