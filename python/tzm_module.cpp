@@ -69,7 +69,10 @@ PixelRows CheckPixelRows(const py::array& a, const char* name) {
     throw py::value_error(std::string(name) + " must have the shape (height, width, 3), not " +
                           ShapeText(a));
   const int64_t h = a.shape(0), w = a.shape(1);
-  if (a.strides(2) != 1 || (w > 1 && a.strides(1) != 3))
+  // An empty array has no layout (numpy gives it zero strides): the library
+  // refuses its size before it looks at a step or a pixel.
+  const bool empty = h == 0 || w == 0;
+  if (!empty && (a.strides(2) != 1 || (w > 1 && a.strides(1) != 3)))
     throw py::value_error(std::string(name) +
                           ": the three bytes of a pixel and the pixels of a row must be adjacent "
                           "(strides (row, 3, 1)), not strides " +
@@ -78,10 +81,10 @@ PixelRows CheckPixelRows(const py::array& a, const char* name) {
   r.data = static_cast<uint8_t*>(const_cast<void*>(a.data()));
   r.size.width = Int32(w, std::string(name) + " width");
   r.size.height = Int32(h, std::string(name) + " height");
-  // One row has no row stride of its own: any positive step serves, and
-  // one of an empty row must not be taken for a bad stride.
-  r.step =
-      Int32(h > 1 ? a.strides(0) : 3 * std::max<int64_t>(w, 1), std::string(name) + " row stride");
+  // One row has no row stride of its own, nor has an empty array: any
+  // positive step serves.
+  r.step = Int32(h > 1 && !empty ? a.strides(0) : 3 * std::max<int64_t>(w, 1),
+                 std::string(name) + " row stride");
   return r;
 }
 

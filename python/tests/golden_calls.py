@@ -322,10 +322,11 @@ def resize_record(p, src_bytes):
             interp, factors[0] = 8, 1.5
         elif f == 22:
             interp, factors = 8, [1e-8, 0.5]
-    # The row stride of a one-row array, or of a destination with a negative
-    # size, which no array has: the C checks give BadSize for a source size
-    # that is not positive (check 2) before BadStep (check 3).
-    if (src_step <= 0 and h <= 1) or (dst_step <= 0 and (dh <= 1 or dw < 0)):
+    # The row stride of a one-row or empty array, which means nothing to
+    # numpy, or of a destination of a negative size, which no array has: the
+    # C checks give BadSize for a source size that is not positive (check 2)
+    # before BadStep (check 3).
+    if (src_step <= 0 and (h <= 1 or w <= 0)) or (dst_step <= 0 and (dh <= 1 or dw <= 0)):
         return hash_call(STATUS_BAD_SIZE if w <= 0 or h <= 0 else STATUS_BAD_STEP, dst)
     src = _view(src_bytes.reshape(-1), (h, w, 3), (src_step, 3, 1))
     kwargs = {"size": (dw, dh), "scale": factors, "method": interp, "roi": roi}

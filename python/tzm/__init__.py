@@ -122,6 +122,8 @@ def _ints(values, count, name):
 
 def _factors(scale):
     """(fx, fy) as floats from one number or a pair."""
+    if isinstance(scale, (str, bytes)):
+        raise TypeError("scale must be a number or a pair (fx, fy), not %s" % type(scale).__name__)
     items = (scale, scale) if isinstance(scale, numbers.Real) else scale
     try:
         items = tuple(items)
