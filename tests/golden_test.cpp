@@ -7,6 +7,10 @@
 //   tzm_golden_test --update   rewrites the file for those classes and
 //                              prints what changed
 //
+// python/tests/golden_calls.py makes the same calls through the Python
+// package and checks the same file: a change of the calls here is made there
+// too.
+//
 // The call parameters come from the call's index alone, so a failing call
 // is described again from its number. Nothing here does floating-point
 // arithmetic: factors are exact binary values or literals, so the calls are
