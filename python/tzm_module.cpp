@@ -17,6 +17,7 @@
 
 #include "frame/dispatch.h"
 #include "frame/inspect.h"
+#include "frame/schedule.h"
 #include "tzm/tzm.h"
 
 namespace py = pybind11;
@@ -210,6 +211,32 @@ bool Bind(int32_t c) {
   return tzm::BindClass(static_cast<tzm::CpuClass>(c)) != 0;
 }
 
+// Makes the entry of class c run the schedule named `name` for every export
+// that has one of that name. False, with nothing changed, when no export has
+// it or this processor cannot run it.
+bool ForceSchedule(int32_t c, const std::string& name) {
+  if (!ClassAvailable(c)) return false;
+  const tzm::CpuClass cls = static_cast<tzm::CpuClass>(c);
+  int32_t index[tzm::kExportCount];
+  bool any = false;
+  for (int32_t e = 0; e < tzm::kExportCount; ++e) {
+    const tzm::Export ex = static_cast<tzm::Export>(e);
+    index[e] = tzm::FindSchedule(ex, cls, name.c_str());
+    if (index[e] >= 0 && !tzm::ProcessorHasSchedule(ex, cls, index[e])) return false;
+    any = any || index[e] >= 0;
+  }
+  if (!any) return false;
+  for (int32_t e = 0; e < tzm::kExportCount; ++e)
+    if (index[e] >= 0) tzm::ForceSchedule(static_cast<tzm::Export>(e), cls, index[e]);
+  return true;
+}
+
+int32_t ClassIndex(const std::string& name) {
+  for (int32_t c = 0; c < tzm::kCpuClassCount; ++c)
+    if (name == tzm::CpuClassName(c)) return c;
+  return -1;
+}
+
 bool RestoreLoadTimeClass() {
   tzm::LibraryAttachOnce();
   return tzm::RestoreLoadTimeBinding() != 0;
@@ -222,13 +249,68 @@ py::list ClassNames(bool (*keep)(int32_t)) {
   return names;
 }
 
+// The exports as info() names them, in the order of tzm::Export.
+const char* const kExportKeys[tzm::kExportCount] = {"dct_inv", "dct_fwd", "resize",
+                                                    "yuv420_to_rgb"};
+
+// The processor features the schedules look for, those this processor has.
+py::list FeatureNames() {
+  static const struct {
+    uint32_t bit;
+    const char* name;
+  } kFeatures[] = {{tzm::kFeatureSse2, "sse2"},       {tzm::kFeatureSsse3, "ssse3"},
+                   {tzm::kFeatureSse41, "sse4.1"},    {tzm::kFeatureAvx2, "avx2"},
+                   {tzm::kFeatureAvx512bw, "avx512bw"}, {tzm::kFeatureNeon, "neon"}};
+  const uint32_t have = tzm::ProcessorFeatures();
+  py::list names;
+  for (const auto& f : kFeatures)
+    if ((have & f.bit) != 0) names.append(f.name);
+  return names;
+}
+
+// Per class of the build and export, its schedules best first: the name,
+// whether this processor runs it, whether the class's entry runs it now.
+py::dict Schedules() {
+  py::dict classes;
+  for (int32_t c = 0; c < tzm::kCpuClassCount; ++c) {
+    const tzm::CpuClass cls = static_cast<tzm::CpuClass>(c);
+    if (!ClassComplete(cls)) continue;
+    py::dict exports;
+    for (int32_t e = 0; e < tzm::kExportCount; ++e) {
+      const tzm::Export ex = static_cast<tzm::Export>(e);
+      py::list list;
+      for (int32_t i = 0; i < tzm::ScheduleCount(ex, cls); ++i) {
+        py::dict schedule;
+        schedule["name"] = tzm::ScheduleAt(ex, cls, i)->name;
+        schedule["runs_here"] = tzm::ProcessorHasSchedule(ex, cls, i);
+        schedule["bound"] = tzm::BoundSchedule(ex, cls) == i;
+        list.append(schedule);
+      }
+      exports[kExportKeys[e]] = list;
+    }
+    classes[tzm::CpuClassName(c)] = exports;
+  }
+  return classes;
+}
+
 py::dict Info() {
   py::dict d;
+  const int32_t bound = BoundClass();
   d["version"] = TZM_VERSION_STRING;
-  d["bound_class"] = tzm::CpuClassName(BoundClass());
+  d["bound_class"] = tzm::CpuClassName(bound);
   d["load_time_class"] = tzm::CpuClassName(tzm::LoadTimeClass());
-  d["classes"] = ClassNames([](int32_t c) { return ClassComplete(static_cast<tzm::CpuClass>(c)); });
+  d["classes"] =
+      ClassNames([](int32_t c) { return ClassComplete(static_cast<tzm::CpuClass>(c)); });
   d["available_classes"] = ClassNames(ClassAvailable);
+  py::dict boundSchedules;
+  for (int32_t e = 0; e < tzm::kExportCount; ++e)
+    boundSchedules[kExportKeys[e]] =
+        bound >= 0 ? tzm::BoundScheduleName(static_cast<tzm::Export>(e),
+                                             static_cast<tzm::CpuClass>(bound))
+                   : "none";
+  d["bound_schedules"] = boundSchedules;
+  d["schedule_features"] = FeatureNames();
+  d["schedules"] = Schedules();
   return d;
 }
 
@@ -244,10 +326,9 @@ PYBIND11_MODULE(_tzm, m) {
   m.def("yuv420_to_rgb", &Yuv420ToRgb, py::arg("y"), py::arg("u"), py::arg("v"), py::arg("dst"));
   m.def("dct8x8", &Dct8x8, py::arg("blocks"), py::arg("inverse"));
   m.def("bound_class", []() { return std::string(tzm::CpuClassName(BoundClass())); });
-  m.def("bind_class", [](const std::string& name) {
-    for (int32_t c = 0; c < tzm::kCpuClassCount; ++c)
-      if (name == tzm::CpuClassName(c)) return Bind(c);
-    return false;
+  m.def("bind_class", [](const std::string& name) { return Bind(ClassIndex(name)); });
+  m.def("force_schedule", [](const std::string& cls, const std::string& schedule) {
+    return ForceSchedule(ClassIndex(cls), schedule);
   });
   m.def("restore_load_time_class", &RestoreLoadTimeClass);
   m.def("info", &Info);

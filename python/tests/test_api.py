@@ -361,6 +361,30 @@ def test_use_class_binds_and_restores():
     assert tzm.info()["bound_class"] == before
 
 
+def test_info_lists_schedules_best_first():
+    i = tzm.info()
+    for cls in i["classes"]:
+        for export, schedules in i["schedules"][cls].items():
+            assert schedules and schedules[-1]["runs_here"] == (cls in i["available_classes"])
+            assert sum(s["bound"] for s in schedules) <= 1
+    for export, name in i["bound_schedules"].items():
+        first = next(s for s in i["schedules"][i["bound_class"]][export] if s["runs_here"])
+        assert name == first["name"]
+
+
+def test_use_class_forces_a_schedule_until_it_ends():
+    i = tzm.info()
+    cls = i["bound_class"]
+    last = i["schedules"][cls]["resize"][-1]["name"]
+    with tzm.use_class(cls, last):
+        assert tzm.info()["bound_schedules"]["resize"] == last
+    assert tzm.info()["bound_schedules"] == i["bound_schedules"]
+    with pytest.raises(ValueError):
+        with tzm.use_class(cls, "no such schedule"):
+            pass
+    assert tzm.info()["bound_schedules"] == i["bound_schedules"]
+
+
 def test_use_class_refuses_unknown_classes():
     with pytest.raises(ValueError):
         with tzm.use_class("avx2"):

@@ -1,5 +1,5 @@
 """Every export's bytes through the package against the golden digests of
-the C library, in every class this processor can run."""
+the C library, in every class and schedule this processor can run."""
 
 import os
 
@@ -10,7 +10,13 @@ import tzm
 
 GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests",
                       "golden_digests.txt")
-CLASSES = tzm.info()["available_classes"]
+EXPORTS = ["dct_fwd", "dct_inv", "resize", "yuv420_to_rgb"]
+INFO = tzm.info()
+# Every export in every class this processor runs, with every schedule of
+# the class's export that it runs.
+RUNS = [(export, cls, schedule["name"]) for export in EXPORTS
+        for cls in INFO["available_classes"]
+        for schedule in INFO["schedules"][cls][export] if schedule["runs_here"]]
 
 
 @pytest.fixture(scope="module")
@@ -47,11 +53,11 @@ def describe(export, call):
     return "block %d" % call
 
 
-@pytest.mark.parametrize("cls", CLASSES)
-@pytest.mark.parametrize("export", ["dct_fwd", "dct_inv", "resize", "yuv420_to_rgb"])
-def test_export_matches_golden_digest(golden, inputs, export, cls):
+@pytest.mark.parametrize("export,cls,schedule", RUNS, ids=["-".join(r) for r in RUNS])
+def test_export_matches_golden_digest(golden, inputs, export, cls, schedule):
     want_digest, want_first = golden[(export, cls)]
-    with tzm.use_class(cls):
+    with tzm.use_class(cls, schedule):
+        assert tzm.info()["bound_schedules"][export] == schedule
         got = records(export, inputs[export])
     digest = g.export_digest(got)
     if digest != want_digest:
@@ -60,5 +66,5 @@ def test_export_matches_golden_digest(golden, inputs, export, cls):
         differing = sum(1 for i, r in enumerate(got) if i < len(want_first) and r[0] != want_first[i])
         where = "no call's first byte differs" if first is None else \
             "%d calls differ, first call %d: %s" % (differing, first, describe(export, first))
-        pytest.fail("%s, class %s: digest %s, golden %s; %s" % (export, cls, digest, want_digest,
-                                                                 where))
+        pytest.fail("%s, class %s, schedule %s: digest %s, golden %s; %s"
+                    % (export, cls, schedule, digest, want_digest, where))

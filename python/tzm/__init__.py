@@ -12,8 +12,9 @@ another for comparisons.
         (..., 8, 8) int16 -> the forward or inverse DCT of every block
     info()
         version, bound class, the classes of the build and of this processor
-    use_class(name)
-        a context manager binding a class for the whole process
+    use_class(name, schedule=None)
+        a context manager binding a class (and one of its schedules) for the
+        whole process
 
 Every call releases the GIL while the library works, so threads run in
 parallel. A non-zero Status of the library raises StatusError, which names
@@ -315,8 +316,12 @@ def dct8x8(blocks, inverse=False):
 def info():
     """A dict: "version", "bound_class" (the class the exports run now),
     "load_time_class" (the one the library binds by itself), "classes" (the
-    classes this build has) and "available_classes" (those this processor
-    can run, which use_class accepts)."""
+    classes this build has), "available_classes" (those this processor can
+    run, which use_class accepts), "bound_schedules" (per export, the
+    schedule the bound class runs), "schedule_features" (the instruction-set
+    features of this processor that schedules look for) and "schedules":
+    per class and export the class's schedules best first, each a dict of
+    "name", "runs_here" and "bound"."""
     return _tzm.info()
 
 
@@ -324,25 +329,37 @@ _binding = threading.Lock()
 
 
 @contextlib.contextmanager
-def use_class(name):
+def use_class(name, schedule=None):
     """Binds the processor class `name` ("generic", "mmx", "sse", "sse2") for
     the whole process while the block runs, and the class bound before it
-    afterwards. Process-wide: every thread's calls run the class meanwhile,
-    so do not race it against threads that expect another class.
+    afterwards (with the best schedules this processor runs). Process-wide:
+    every thread's calls run the class meanwhile, so do not race it against
+    threads that expect another class.
+
+    schedule: one of the class's instruction-set schedules (info()
+    ["schedules"]), run by every export that has one of that name instead
+    of the best one; a schedule gives its class's bytes.
 
         with tzm.use_class("generic"):
             a = tzm.resize(img, scale=0.5)
     """
-    if not isinstance(name, str):
-        raise TypeError("the class name must be a str, not %s" % type(name).__name__)
+    if not isinstance(name, str) or not (schedule is None or isinstance(schedule, str)):
+        raise TypeError("the class and schedule names must be str")
     with _binding:
         previous = _tzm.bound_class()
         if not _tzm.bind_class(name):
             raise ValueError("class %r cannot be bound here; this processor and build run %s"
                              % (name, ", ".join(_tzm.info()["available_classes"])))
+        if schedule is not None and not _tzm.force_schedule(name, schedule):
+            _restore(previous)
+            raise ValueError("class %r has no schedule %r this processor runs" % (name, schedule))
     try:
         yield
     finally:
         with _binding:
-            if previous == "none" or not _tzm.bind_class(previous):
-                _tzm.restore_load_time_class()
+            _restore(previous)
+
+
+def _restore(previous):
+    if previous == "none" or not _tzm.bind_class(previous):
+        _tzm.restore_load_time_class()
