@@ -143,6 +143,16 @@ def test_dct_batch_equals_single_blocks_and_any_layout():
     assert tzm.dct8x8(np.zeros((0, 8, 8), np.int16)).shape == (0, 8, 8)
 
 
+def test_dct_into_out_and_in_place():
+    blocks = RNG.integers(-256, 256, (6, 8, 8), dtype=np.int16)
+    want = tzm.dct8x8(blocks, inverse=True)
+    out = np.zeros_like(blocks)
+    assert tzm.dct8x8(blocks, inverse=True, out=out) is out
+    np.testing.assert_array_equal(out, want)
+    assert tzm.dct8x8(blocks, inverse=True, out=blocks) is blocks
+    np.testing.assert_array_equal(blocks, want)
+
+
 def test_dct_leaves_its_input_alone():
     blocks = read_only(RNG.integers(-256, 256, (4, 8, 8), dtype=np.int16))
     before = blocks.copy()
@@ -304,6 +314,14 @@ HOSTILE_DCT = [
     ("one dimension", lambda: tzm.dct8x8(np.zeros(64, np.int16)), ValueError),
     ("4x8", lambda: tzm.dct8x8(np.zeros((4, 8), np.int16)), ValueError),
     ("8x7 blocks", lambda: tzm.dct8x8(np.zeros((2, 8, 7), np.int16)), ValueError),
+    ("int32 out", lambda: tzm.dct8x8(np.zeros((8, 8), np.int16), out=np.zeros((8, 8), np.int32)),
+     TypeError),
+    ("out of another shape", lambda: tzm.dct8x8(np.zeros((2, 8, 8), np.int16),
+                                                out=np.zeros((8, 8), np.int16)), ValueError),
+    ("strided out", lambda: tzm.dct8x8(np.zeros((8, 8), np.int16),
+                                       out=np.zeros((8, 16), np.int16)[:, ::2]), ValueError),
+    ("read-only out", lambda: tzm.dct8x8(np.zeros((8, 8), np.int16),
+                                         out=read_only(np.zeros((8, 8), np.int16))), ValueError),
 ]
 
 

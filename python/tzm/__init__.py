@@ -8,7 +8,7 @@ another for comparisons.
         HxWx3 uint8 image -> resized HxWx3 uint8 image
     yuv420_to_rgb(y, u, v) or yuv420_to_rgb(i420_buffer, size=(w, h))
         planar YUV 4:2:0 -> HxWx3 uint8 RGB
-    dct8x8(blocks, inverse=False)
+    dct8x8(blocks, inverse=False, out=None)
         (..., 8, 8) int16 -> the forward or inverse DCT of every block
     info()
         version, bound class, the classes of the build and of this processor
@@ -299,15 +299,30 @@ def yuv420_to_rgb(y, u=None, v=None, *, size=None):
     return out
 
 
-def dct8x8(blocks, inverse=False):
+def dct8x8(blocks, inverse=False, out=None):
     """The forward (or, with inverse=True, the inverse) 8x8 DCT of every
-    block of a (..., 8, 8) int16 array, in one call; returns a new
-    C-contiguous int16 array of the same shape (any input layout is read)."""
+    block of a (..., 8, 8) int16 array, in one call. Returns a new
+    C-contiguous int16 array of the same shape (any input layout is read),
+    or writes into out, a C-contiguous int16 array of that shape (out=blocks
+    transforms in place)."""
     blocks = _array(blocks, "blocks")
     _need_dtype(blocks, np.int16, "blocks")
     if blocks.ndim < 2 or blocks.shape[-2:] != (8, 8):
         raise ValueError("blocks must have the shape (..., 8, 8), not %s" % (blocks.shape,))
-    out = np.array(blocks, dtype=np.int16, order="C", copy=True)
+    if out is None:
+        out = np.array(blocks, dtype=np.int16, order="C", copy=True)
+    else:
+        if not isinstance(out, np.ndarray):
+            raise TypeError("out must be a numpy array, not %s" % type(out).__name__)
+        _need_dtype(out, np.int16, "out")
+        if out.shape != blocks.shape:
+            raise ValueError("out has the shape %s, blocks %s" % (out.shape, blocks.shape))
+        if not out.flags.c_contiguous:
+            raise ValueError("out must be C-contiguous")
+        if not out.flags.writeable:
+            raise ValueError("out is read-only")
+        if out is not blocks:
+            np.copyto(out, blocks)
     name = "tzmiDCT8x8Inv_16s_C1I" if inverse else "tzmiDCT8x8Fwd_16s_C1I"
     _check(name, _tzm.dct8x8(out, bool(inverse)))
     return out
