@@ -16,6 +16,10 @@ foreach(obj IN LISTS OBJECTS)
     message(FATAL_ERROR "${NM} failed on ${obj}")
   endif()
   string(REGEX MATCHALL "[^\n]* [WVu] [^\n]*" weak "${out}")
+  # DW.ref.__gxx_personality_v0 (builds with exception tables, such as the
+  # sanitizers') is a data word holding the personality routine's address,
+  # no code.
+  list(FILTER weak EXCLUDE REGEX " DW\\.ref\\.")
   if(weak)
     string(APPEND bad "${name}: ${weak}\n")
   endif()
