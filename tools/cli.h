@@ -16,8 +16,21 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-// Prints "tzm: message" to stderr and returns code.
+// The text with control characters shown as escapes (\n, \t, \r, \xHH),
+// so that a file name cannot split a message over lines.
+std::string Printable(const std::string& text);
+
+// Prints "tzm: message" to stderr, control characters escaped, and
+// returns code.
 int Fail(const std::string& message, int code = kExitFailed);
+
+// Prints "tzm: note: message" to stderr, control characters escaped.
+void Note(const std::string& message);
+
+// Flushes standard output and error at the end of a run: a failed write
+// makes a successful run's exit code 1 (with a message, when standard
+// error still works).
+int FinishStreams(int code);
 
 // One line per class of a comparison with the generic class.
 void PrintComparison(const Comparison& cmp, FILE* to = stdout);

@@ -5,12 +5,16 @@
 #include <png.h>
 #include <setjmp.h>
 #include <stdlib.h>
+#include <pthread.h>
+#include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace tzm_tool {
 namespace {
@@ -518,35 +522,137 @@ bool ReadRawFrame(FILE* f, const std::string& name, size_t frameBytes, int64_t f
   return true;
 }
 
+namespace {
+
+// The signals that end a run and take its temporary files with it.
+const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Temporary files being written, for the signal handlers: each slot holds
+// the directory descriptor and the short name of one temporary file while
+// it exists. A slot is published by its `live` flag after its fields are
+// set, so a handler that sees the flag sees the name.
+struct TempSlot {
+  std::atomic<int> state{0};  // 0 free, 1 being filled, 2 live
+  int dirFd = -1;
+  char name[sizeof(kTempPattern)] = {};
+};
+TempSlot g_tempSlots[kMaxTempFiles];
+
+int ClaimTempSlot(int dirFd, const char* name) {
+  for (int i = 0; i < kMaxTempFiles; ++i) {
+    int expected = 0;
+    if (g_tempSlots[i].state.compare_exchange_strong(expected, 1)) {
+      g_tempSlots[i].dirFd = dirFd;
+      memcpy(g_tempSlots[i].name, name, sizeof(kTempPattern));
+      g_tempSlots[i].state.store(2);
+      return i;
+    }
+  }
+  return -1;
+}
+
+void ReleaseTempSlot(int slot) {
+  if (slot >= 0) g_tempSlots[slot].state.store(0);
+}
+
+// Removes every live temporary file, then ends the process by the signal's
+// default action. Uses only async-signal-safe calls.
+extern "C" void RemoveTempFilesAndDie(int sig) {
+  for (TempSlot& slot : g_tempSlots) {
+    if (slot.state.load() == 2) unlinkat(slot.dirFd, slot.name, 0);
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// Six random letters and digits in place of the pattern's trailing X's.
+void FillRandomName(char* name, uint32_t* seed) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  char* x = name + sizeof(kTempPattern) - 7;
+  for (int i = 0; i < 6; ++i) {
+    *seed = *seed * 1103515245u + 12345u;
+    x[i] = kLetters[(*seed >> 16) % (sizeof(kLetters) - 1)];
+  }
+}
+
+// Creates a new temporary file beside the output: O_EXCL under a short,
+// fixed-length random name, so it fits wherever the output's name fits and
+// nothing already there, a planted link included, is written through.
+int CreateTempFile(int dirFd, char* name, mode_t mode) {
+  uint32_t seed = static_cast<uint32_t>(getpid()) * 2654435761u ^
+                  static_cast<uint32_t>(reinterpret_cast<uintptr_t>(name)) ^
+                  static_cast<uint32_t>(time(nullptr));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    memcpy(name, kTempPattern, sizeof(kTempPattern));
+    FillRandomName(name, &seed);
+    const int fd = openat(dirFd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void RemoveTempFilesOnSignals() {
+  // A write beyond the file-size limit then fails with EFBIG and is
+  // reported like any other write error, its temporary file removed.
+  signal(SIGXFSZ, SIG_IGN);
+  struct sigaction sa;
+  memset(&sa, 0, sizeof(sa));
+  sa.sa_handler = RemoveTempFilesAndDie;
+  sigemptyset(&sa.sa_mask);
+  for (const int sig : kCleanupSignals) sigaddset(&sa.sa_mask, sig);
+  for (const int sig : kCleanupSignals) {
+    struct sigaction old;
+    // A signal the caller ignores (nohup, a background job) stays ignored.
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &sa, nullptr);
+  }
+}
+
 bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& data,
                      std::string* error) {
-  // The temporary file is created new (O_EXCL, a random name) in the
-  // output's directory, so nothing already there, a planted link included,
-  // is written through, and the final rename stays within one file system.
   const size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string tmp = dir + "." + base + ".tmp.XXXXXX";
-  const int fd = mkstemp(&tmp[0]);
-  if (fd < 0) {
-    *error = "cannot write " + path + ": " + ErrnoText();
+  auto fail = [&](int err) {
+    *error = "cannot write " + path + ": " + strerror(err);
     return false;
-  }
+  };
+  const int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return fail(errno);
+  // A file it replaces keeps its permission bits, but not setuid, setgid
+  // or sticky: the output is a picture, not a program.
   struct stat st;
-  const mode_t mode =
-      stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : NewFileMode();
-  bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, data);
-  if (!ok) *error = "cannot write " + path + ": " + ErrnoText();
-  if (close(fd) != 0 && ok) {
-    *error = "cannot write " + path + ": " + ErrnoText();
-    ok = false;
+  const mode_t mode = fstatat(dirFd, base.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode)
+                          ? (st.st_mode & 0777)
+                          : NewFileMode();
+  // The signal handlers are held off while the slot and the file come into
+  // being together, so a file never exists unregistered.
+  sigset_t block, old;
+  sigemptyset(&block);
+  for (const int sig : kCleanupSignals) sigaddset(&block, sig);
+  pthread_sigmask(SIG_BLOCK, &block, &old);
+  char name[sizeof(kTempPattern)];
+  const int fd = CreateTempFile(dirFd, name, 0600);
+  const int createErr = errno;
+  const int slot = fd >= 0 ? ClaimTempSlot(dirFd, name) : -1;
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (fd < 0) {
+    close(dirFd);
+    return fail(createErr);
   }
-  if (ok && rename(tmp.c_str(), path.c_str()) != 0) {
-    *error = "cannot write " + path + ": " + ErrnoText();
-    ok = false;
-  }
-  if (!ok) unlink(tmp.c_str());
-  return ok;
+  int err = 0;
+  errno = 0;
+  if (fchmod(fd, mode) != 0 || !WriteAll(fd, data)) err = errno != 0 ? errno : EIO;
+  if (close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && renameat(dirFd, name, dirFd, base.c_str()) != 0) err = errno;
+  pthread_sigmask(SIG_BLOCK, &block, &old);
+  if (err != 0) unlinkat(dirFd, name, 0);
+  ReleaseTempSlot(slot);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  close(dirFd);
+  return err == 0 ? true : fail(err);
 }
 
 bool IsImageOutputName(const std::string& path) {

@@ -93,10 +93,24 @@ bool ReadRawFrame(FILE* f, const std::string& name, size_t frameBytes, int64_t f
                   const std::string& picture, ReadContext* ctx, std::vector<uint8_t>* bytes,
                   std::string* error);
 
+// The name of a temporary output file in the output's directory: short and
+// of fixed length, so that it fits wherever the output's name fits; the
+// X's become random letters.
+constexpr char kTempPattern[] = ".tzm.tmp.XXXXXX";
+
+// How many outputs may be written at once with their temporary files
+// removed on a signal.
+constexpr int kMaxTempFiles = 256;
+
+// SIGINT, SIGTERM and SIGHUP remove the temporary files being written
+// before they end the run (unless the caller ignores them); SIGXFSZ is
+// ignored, so that a write beyond the file-size limit fails with EFBIG.
+void RemoveTempFilesOnSignals();
+
 // Writes data to path through a new, uniquely named temporary file in the
 // same directory that is renamed over path only when everything was written.
-// A file it replaces keeps its permission bits; a new one gets 0666 less
-// the umask.
+// A file it replaces keeps its permission bits less setuid, setgid and
+// sticky; a new one gets 0666 less the umask.
 bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& data, std::string* error);
 
 // Writes a PNG or, for a name ending in ".ppm", a binary PPM, atomically;

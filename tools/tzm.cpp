@@ -30,8 +30,49 @@
 
 namespace tzm_tool {
 
+std::string Printable(const std::string& text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (const char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c != 0x7f) {
+      out += ch;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
 int Fail(const std::string& message, int code) {
-  fprintf(stderr, "tzm: %s\n", message.c_str());
+  fprintf(stderr, "tzm: %s\n", Printable(message).c_str());
+  return code;
+}
+
+void Note(const std::string& message) {
+  fprintf(stderr, "tzm: note: %s\n", Printable(message).c_str());
+}
+
+int FinishStreams(int code) {
+  // A report that could not be written is a failed run, not a silent one.
+  const bool outFailed = fflush(stdout) != 0 || ferror(stdout) != 0;
+  const int outErr = errno;
+  if (outFailed) {
+    Fail(std::string("cannot write to standard output: ") + strerror(outErr));
+    if (code == kExitOk) code = kExitFailed;
+  }
+  if (fflush(stderr) != 0 || ferror(stderr) != 0) {
+    if (code == kExitOk) code = kExitFailed;
+  }
   return code;
 }
 
@@ -247,7 +288,7 @@ int CheckOutputName(const std::string& path) {
 
 // The notes of a read, one line each on stderr.
 void PrintNotes(const ReadContext& ctx) {
-  for (const std::string& n : ctx.notes) fprintf(stderr, "tzm: note: %s\n", n.c_str());
+  for (const std::string& n : ctx.notes) Note(n);
 }
 
 // Where a command's report goes: stderr when the picture itself goes to stdout.
@@ -773,7 +814,9 @@ void PrintInfo() {
 
 }  // namespace tzm_tool
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   using namespace tzm_tool;
   try {
     const std::string cmd = argc > 1 ? argv[1] : "";
@@ -814,4 +857,11 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     return Fail(std::string("internal error: ") + e.what());
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tzm_tool::RemoveTempFilesOnSignals();
+  return tzm_tool::FinishStreams(Run(argc, argv));
 }

@@ -384,6 +384,8 @@ TEST_F(IoTest, AtomicOutput) {
   };
   static const Row kRows[] = {
       {0600, 022, 0600}, {0640, 022, 0640}, {0604, 077, 0604}, {-1, 022, 0644}, {-1, 077, 0600},
+      // setuid, setgid and sticky are not carried over to a picture.
+      {06755, 022, 0755}, {04700, 022, 0700}, {01644, 022, 0644}, {07777, 022, 0777},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(testing::Message()

@@ -116,14 +116,7 @@ class ToolTest : public ::testing::Test {
 
   void TearDown() override {
     // No temporary file of an atomic write may be left behind.
-    DIR* d = opendir(dir_.c_str());
-    ASSERT_NE(d, nullptr);
-    std::vector<std::string> names;
-    while (dirent* e = readdir(d)) names.push_back(e->d_name);
-    closedir(d);
-    for (const std::string& n : names) {
-      EXPECT_EQ(n.find(".tmp."), std::string::npos) << "left behind: " << n;
-    }
+    for (const std::string& n : TempFiles()) ADD_FAILURE() << "left behind: " << n;
     ASSERT_EQ(nftw(dir_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS), 0);
   }
 
@@ -131,9 +124,23 @@ class ToolTest : public ::testing::Test {
 
   // Runs the tool in the test directory; arguments are split at blanks.
   RunResult Run(const std::string& line, const RunSetup& setup = RunSetup()) {
+    return RunArgs(Words(line), setup);
+  }
+
+  // Runs the tool with these arguments, as given.
+  RunResult RunArgs(const std::vector<std::string>& args, const RunSetup& setup = RunSetup()) {
+    return Finish(Start(args, setup));
+  }
+
+  static std::vector<std::string> Words(const std::string& line) {
     std::vector<std::string> words;
     std::istringstream in(line);
     for (std::string w; in >> w;) words.push_back(w);
+    return words;
+  }
+
+  // Starts the tool in the test directory and returns its process id.
+  pid_t Start(std::vector<std::string> words, const RunSetup& setup = RunSetup()) {
     const std::string outPath = Path(".stdout"), errPath = Path(".stderr");
     const pid_t pid = fork();
     if (pid == 0) {
@@ -157,6 +164,12 @@ class ToolTest : public ::testing::Test {
       execv(TZM_TOOL_PATH, argv.data());
       _exit(127);
     }
+    return pid;
+  }
+
+  // Waits for a run that Start began and collects its streams.
+  RunResult Finish(pid_t pid) {
+    const std::string outPath = Path(".stdout"), errPath = Path(".stderr");
     RunResult r;
     int status = 0;
     if (pid > 0 && waitpid(pid, &status, 0) == pid) {
@@ -168,6 +181,19 @@ class ToolTest : public ::testing::Test {
     unlink(outPath.c_str());
     unlink(errPath.c_str());
     return r;
+  }
+
+  // Names in the test directory that are temporary files of an output.
+  std::vector<std::string> TempFiles() const {
+    std::vector<std::string> found;
+    DIR* d = opendir(dir_.c_str());
+    if (d == nullptr) return found;
+    while (dirent* e = readdir(d)) {
+      const std::string n = e->d_name;
+      if (n.find(".tmp.") != std::string::npos) found.push_back(n);
+    }
+    closedir(d);
+    return found;
   }
 
   // Runs one case and checks its exit code, its message and what it wrote.
