@@ -309,7 +309,7 @@ int RunDemo(const std::string& dir) {
   std::vector<std::string> written;
   auto save = [&](const std::string& name, const RgbImage& image) {
     const std::string path = dir + "/" + name;
-    if (WriteImage(path, image, &error)) {
+    if (WriteImage(path, image, WriteOptions(), &error)) {
       written.push_back(path);
       return true;
     }

@@ -21,6 +21,16 @@ namespace {
 
 std::string ErrnoText() { return strerror(errno); }
 
+// The size a reader found in a header, checked against the limit and, when
+// the caller asked, against what the command will make of it.
+bool CheckHeaderSize(int64_t width, int64_t height, const std::string& name, ReadContext* ctx,
+                     std::string* error) {
+  if (!CheckPictureSize(width, height, ctx->maxPixels, name + ": picture size", error)) {
+    return false;
+  }
+  return !ctx->checkSize || ctx->checkSize(width, height, error);
+}
+
 bool EndsWith(const std::string& text, const char* suffix) {
   const size_t n = strlen(suffix);
   if (text.size() < n) return false;
@@ -30,16 +40,6 @@ bool EndsWith(const std::string& text, const char* suffix) {
     if (lower != suffix[i]) return false;
   }
   return true;
-}
-
-// Appends one row of bytes to a picture whose final size is known, growing
-// the buffer geometrically but never beyond that size.
-void AppendRow(const uint8_t* row, size_t rowBytes, size_t finalBytes, std::vector<uint8_t>* out) {
-  const size_t need = out->size() + rowBytes;
-  if (out->capacity() < need) {
-    out->reserve(std::min(finalBytes, std::max(need, 2 * out->capacity())));
-  }
-  out->insert(out->end(), row, row + rowBytes);
 }
 
 // ---- PNG ----------------------------------------------------------------
@@ -172,9 +172,7 @@ bool DecodePng(FILE* f, const std::string& name, ReadContext* ctx, RgbImage* ima
   l.bitDepth = png_get_bit_depth(h.png, h.info);
   l.colorType = png_get_color_type(h.png, h.info);
   l.channels = png_get_channels(h.png, h.info);
-  if (!CheckPictureSize(l.width, height, ctx->maxPixels, name + ": picture size", error)) {
-    return false;
-  }
+  if (!CheckHeaderSize(l.width, height, name, ctx, error)) return false;
   if (l.colorType == PNG_COLOR_TYPE_PALETTE) {
     png_colorp palette = nullptr;
     if (png_get_PLTE(h.png, h.info, &palette, &l.paletteSize) == 0) {
@@ -305,9 +303,7 @@ bool DecodePpm(FILE* f, const std::string& name, ReadContext* ctx, RgbImage* ima
              " per side";
     return false;
   }
-  if (!CheckPictureSize(width, height, ctx->maxPixels, name + ": picture size", error)) {
-    return false;
-  }
+  if (!CheckHeaderSize(width, height, name, ctx, error)) return false;
   const size_t need = static_cast<size_t>(3) * width * height;
   RgbImage decoded;
   bool ok = true;
@@ -380,6 +376,14 @@ mode_t NewFileMode() {
 
 }  // namespace
 
+void AppendRow(const uint8_t* row, size_t rowBytes, size_t finalBytes, std::vector<uint8_t>* out) {
+  const size_t need = out->size() + rowBytes;
+  if (out->capacity() < need) {
+    out->reserve(std::min(finalBytes, std::max(need, 2 * out->capacity())));
+  }
+  out->insert(out->end(), row, row + rowBytes);
+}
+
 bool CheckPictureSize(int64_t width, int64_t height, int64_t maxPixels, const std::string& what,
                       std::string* error) {
   if (width < 1 || height < 1 || width > kMaxDimension || height > kMaxDimension) {
@@ -451,6 +455,7 @@ bool ReadImage(FILE* f, const std::string& name, ReadContext* ctx, RgbImage* ima
     return false;
   }
   if (n == 2 && magic[0] == 'P' && magic[1] == '6') return DecodePpm(f, name, ctx, image, error);
+  if (IsJpegStart(magic, n)) return DecodeJpeg(f, magic, n, name, ctx, image, error);
   if (n == 2 && magic[0] == kPngMagic[0] && magic[1] == kPngMagic[1] &&
       fread(magic + 2, 1, 6, f) == 6 && memcmp(magic, kPngMagic, 8) == 0) {
     return DecodePng(f, name, ctx, image, error);
@@ -459,7 +464,7 @@ bool ReadImage(FILE* f, const std::string& name, ReadContext* ctx, RgbImage* ima
     *error = "cannot read " + name + ": " + ErrnoText();
     return false;
   }
-  *error = name + ": not a PNG or binary PPM (P6) picture";
+  *error = name + ": not a PNG, JPEG or binary PPM (P6) picture";
   return false;
 }
 
@@ -655,27 +660,52 @@ bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& data,
   return err == 0 ? true : fail(err);
 }
 
-bool IsImageOutputName(const std::string& path) {
-  return path == "-" || EndsWith(path, ".png") || EndsWith(path, ".ppm");
+OutputFormat OutputFormatOf(const std::string& path) {
+  if (path == "-" || EndsWith(path, ".ppm")) return OutputFormat::kPpm;
+  if (EndsWith(path, ".png")) return OutputFormat::kPng;
+  if (EndsWith(path, ".jpg") || EndsWith(path, ".jpeg")) return OutputFormat::kJpeg;
+  return OutputFormat::kNone;
 }
 
-bool WriteImage(const std::string& path, const RgbImage& image, std::string* error) {
+bool IsImageOutputName(const std::string& path) {
+  return OutputFormatOf(path) != OutputFormat::kNone;
+}
+
+bool EncodeImage(const RgbImage& image, OutputFormat format, const WriteOptions& options,
+                 std::vector<uint8_t>* bytes, std::string* error) {
+  switch (format) {
+    case OutputFormat::kPpm:
+      *bytes = PpmBytes(image);
+      return true;
+    case OutputFormat::kPng:
+      return EncodePng(image, bytes, error);
+    case OutputFormat::kJpeg:
+      return EncodeJpeg(image, options.quality, bytes, error);
+    case OutputFormat::kNone:
+      break;
+  }
+  *error = "unknown output format (use .png, .jpg or .ppm)";
+  return false;
+}
+
+bool WriteImage(const std::string& path, const RgbImage& image, const WriteOptions& options,
+                std::string* error) {
+  const OutputFormat format = OutputFormatOf(path);
+  if (format == OutputFormat::kNone) {
+    *error = path + ": unknown output format (use .png, .jpg or .ppm)";
+    return false;
+  }
+  std::vector<uint8_t> bytes;
+  if (!EncodeImage(image, format, options, &bytes, error)) {
+    *error = path + ": " + *error;
+    return false;
+  }
   if (path == "-") {
-    const std::vector<uint8_t> bytes = PpmBytes(image);
     if (fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || fflush(stdout) != 0) {
       *error = "cannot write to standard output: " + ErrnoText();
       return false;
     }
     return true;
-  }
-  std::vector<uint8_t> bytes;
-  if (EndsWith(path, ".ppm")) {
-    bytes = PpmBytes(image);
-  } else if (EndsWith(path, ".png")) {
-    if (!EncodePng(image, &bytes, error)) return false;
-  } else {
-    *error = path + ": unknown output format (use .png or .ppm)";
-    return false;
   }
   return WriteFileAtomic(path, bytes, error);
 }

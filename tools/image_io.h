@@ -11,6 +11,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,19 @@ struct RgbImage {
 // the picture (one line each, for the user).
 struct ReadContext {
   int64_t maxPixels = kDefaultMaxPixels;
+  // Turn JPEGs as their EXIF orientation asks.
+  bool autoOrient = false;
+  // Called with the picture's size (as it will be returned) once a header
+  // has given it, before the samples are read; false, with *error set,
+  // ends the read. For a command to refuse what it would make of the
+  // picture without reading it all.
+  std::function<bool(int64_t width, int64_t height, std::string* error)> checkSize;
   std::vector<std::string> notes;
 };
+
+// Appends one row of bytes to a picture whose final size is known, growing
+// the buffer geometrically but never beyond that size.
+void AppendRow(const uint8_t* row, size_t rowBytes, size_t finalBytes, std::vector<uint8_t>* out);
 
 // False, with *error set, unless width x height lies within the per-side
 // limit and maxPixels. `what` starts the message ("in.png: picture size").
@@ -76,8 +88,9 @@ class Input {
 // tells which).
 size_t ReadUpTo(FILE* f, size_t n, std::vector<uint8_t>* data, bool* ok);
 
-// Reads a PNG (any colour type and depth, interlaced or not) or a binary PPM
-// with maxval 255, told apart by their first bytes. Samples are the stored
+// Reads a PNG (any colour type and depth, interlaced or not), a JPEG
+// (baseline or progressive, 8-bit grey, YCbCr or RGB) or a binary PPM with
+// maxval 255, told apart by their first bytes. Samples are the stored
 // ones: gamma, chromaticity and colour-profile chunks are ignored. Grey and
 // palette pictures become RGB; an alpha channel or tRNS transparency is
 // dropped and 16-bit samples are reduced to their high bytes, each with a
@@ -113,13 +126,36 @@ void RemoveTempFilesOnSignals();
 // sticky; a new one gets 0666 less the umask.
 bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& data, std::string* error);
 
-// Writes a PNG or, for a name ending in ".ppm", a binary PPM, atomically;
-// "-" writes a PPM to standard output. Any other extension is refused
-// before anything is written.
-bool WriteImage(const std::string& path, const RgbImage& image, std::string* error);
+// The output formats, chosen by extension.
+enum class OutputFormat { kNone, kPng, kPpm, kJpeg };
+
+// The format a name asks for: .png, .ppm, .jpg or .jpeg in any letter
+// case; "-" is a PPM on standard output.
+OutputFormat OutputFormatOf(const std::string& path);
 
 // True when WriteImage knows the extension of path (or path is "-").
 bool IsImageOutputName(const std::string& path);
+
+struct WriteOptions {
+  int quality = 90;  // JPEG quality, 1..100
+};
+
+// The bytes of the picture in a format.
+bool EncodeImage(const RgbImage& image, OutputFormat format, const WriteOptions& options,
+                 std::vector<uint8_t>* bytes, std::string* error);
+
+// Writes the picture in the format its name asks for, atomically; "-"
+// writes a PPM to standard output. Any other extension is refused before
+// anything is written.
+bool WriteImage(const std::string& path, const RgbImage& image, const WriteOptions& options,
+                std::string* error);
+
+// JPEG through libjpeg (jpeg_io.cpp). IsJpegStart tells the format from
+// the first bytes; DecodeJpeg reads on from the bytes already taken.
+bool IsJpegStart(const uint8_t* bytes, size_t n);
+bool DecodeJpeg(FILE* f, const uint8_t* prefix, size_t prefixSize, const std::string& name,
+                ReadContext* ctx, RgbImage* image, std::string* error);
+bool EncodeJpeg(const RgbImage& image, int quality, std::vector<uint8_t>* out, std::string* error);
 
 // Creates a directory and any missing parents (mode 0777 less umask).
 bool MakeDirectories(const std::string& path, std::string* error);

@@ -21,16 +21,41 @@ Status ConvertI420(const Kernels& k, const I420& picture, RgbImage* out) {
   return s;
 }
 
+double ScaledExtent(int64_t origin, int64_t length, int64_t imageLength, double factor) {
+  return static_cast<double>(CroppedLength(origin, length, imageLength)) * factor + 1e-7;
+}
+
+int64_t CroppedLength(int64_t origin, int64_t length, int64_t imageLength) {
+  return origin + length > imageLength ? imageLength - origin : length;
+}
+
 namespace {
 
-// Cropped ROI length and the destination length written along one axis.
+// The destination length written along one axis: the scaled, cropped ROI
+// cut to the length requested, at least 1.
 int32_t UsedLength(int64_t origin, int64_t length, int64_t imageLength, double factor,
                    int32_t requested) {
-  const int64_t cropped = origin + length > imageLength ? imageLength - origin : length;
-  const double scaled = static_cast<double>(cropped) * factor + 1e-7;
+  const double scaled = ScaledExtent(origin, length, imageLength, factor);
   if (!(scaled < static_cast<double>(requested))) return requested;
   const int32_t t = scaled < 1.0 ? 0 : static_cast<int32_t>(scaled);
   return t < 1 ? 1 : t;
+}
+
+// Output length for --scale along one axis; false when it is too large.
+bool ScaledLength(int64_t origin, int64_t length, int64_t imageLength, double factor,
+                  int32_t* result) {
+  const double scaled = ScaledExtent(origin, length, imageLength, factor);
+  if (scaled >= kMaxDimension + 1.0) return false;
+  *result = scaled >= 1.0 ? static_cast<int32_t>(scaled) : 1;  // NaN, zero, negative: 1
+  return true;
+}
+
+// The side --size left out, following the cropped ROI's aspect ratio
+// (rounded, at least 1).
+int64_t FollowAspect(int32_t given, int64_t givenRoi, int64_t otherRoi) {
+  if (givenRoi <= 0 || otherRoi <= 0) return 1;
+  const int64_t v = (2 * static_cast<int64_t>(given) * otherRoi + givenRoi) / (2 * givenRoi);
+  return v < 1 ? 1 : v;
 }
 
 }  // namespace
@@ -39,6 +64,44 @@ void ResizeOutputSize(const RgbImage& src, const ResizeRequest& r, int32_t* widt
                       int32_t* height) {
   *width = UsedLength(r.roi.x, r.roi.width, src.width, r.xFactor, r.dstWidth);
   *height = UsedLength(r.roi.y, r.roi.height, src.height, r.yFactor, r.dstHeight);
+}
+
+bool PlanResize(const ResizeSpec& spec, int32_t srcWidth, int32_t srcHeight, ResizeRequest* req,
+                std::string* error) {
+  ResizeRequest r;
+  r.roi = spec.haveRoi ? spec.roi : ImageRect{0, 0, srcWidth, srcHeight};
+  r.interpolation = spec.interpolation;
+  if (!spec.byScale) {
+    // Factors from the cropped ROI to the size asked for.
+    const int64_t w = CroppedLength(r.roi.x, r.roi.width, srcWidth);
+    const int64_t h = CroppedLength(r.roi.y, r.roi.height, srcHeight);
+    const int64_t fullW = spec.width > 0 ? spec.width : FollowAspect(spec.height, h, w);
+    const int64_t fullH = spec.height > 0 ? spec.height : FollowAspect(spec.width, w, h);
+    if (fullW > kMaxDimension || fullH > kMaxDimension) {
+      *error = "--size " + spec.sizeText + " keeps the aspect ratio at " + std::to_string(fullW) +
+               "x" + std::to_string(fullH) + ", larger than " + std::to_string(kMaxDimension) +
+               " pixels per side";
+      return false;
+    }
+    r.dstWidth = static_cast<int32_t>(fullW);
+    r.dstHeight = static_cast<int32_t>(fullH);
+    r.xFactor = w > 0 ? static_cast<double>(r.dstWidth) / static_cast<double>(w) : 1.0;
+    r.yFactor = h > 0 ? static_cast<double>(r.dstHeight) / static_cast<double>(h) : 1.0;
+  } else {
+    r.xFactor = spec.xFactor;
+    r.yFactor = spec.yFactor;
+    if (!ScaledLength(r.roi.x, r.roi.width, srcWidth, r.xFactor, &r.dstWidth) ||
+        !ScaledLength(r.roi.y, r.roi.height, srcHeight, r.yFactor, &r.dstHeight)) {
+      *error = "the scaled picture would be larger than " + std::to_string(kMaxDimension) +
+               " pixels per side";
+      return false;
+    }
+  }
+  if (spec.autoMethod) {
+    r.interpolation = r.xFactor < 1.0 && r.yFactor < 1.0 ? InterpSuper : InterpLinear;
+  }
+  *req = r;
+  return true;
 }
 
 Status ResizeImage(const Kernels& k, const RgbImage& src, const ResizeRequest& r, RgbImage* out) {

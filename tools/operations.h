@@ -41,9 +41,39 @@ struct ResizeRequest {
   int32_t interpolation = InterpLinear;
 };
 
+// The ROI length the resize uses along one axis: cut at the picture's edge.
+int64_t CroppedLength(int64_t origin, int64_t length, int64_t imageLength);
+
+// The output-size rule of the resize along one axis: the cropped ROI
+// length times the factor, plus 1e-7 against factors just below a whole
+// result. The destination the library writes and the size --scale asks
+// for both come from it.
+double ScaledExtent(int64_t origin, int64_t length, int64_t imageLength, double factor);
+
 // The destination size the library writes for a request: the requested size
 // cut to the scaled, cropped ROI (at least 1), as the resize does.
 void ResizeOutputSize(const RgbImage& src, const ResizeRequest& r, int32_t* width, int32_t* height);
+
+// What the command line asks of a resize, before the picture's size is known.
+struct ResizeSpec {
+  bool byScale = true;  // --scale; else --size
+  double xFactor = 1.0;
+  double yFactor = 1.0;
+  int32_t width = 0;  // --size; 0 follows the aspect ratio
+  int32_t height = 0;
+  std::string sizeText;  // --size as given, for messages
+  bool haveRoi = false;
+  ImageRect roi = {0, 0, 0, 0};
+  // auto: super-sampling when both factors reduce, linear otherwise.
+  bool autoMethod = true;
+  int32_t interpolation = InterpLinear;
+};
+
+// The call for a picture of srcWidth x srcHeight: factors, destination size
+// and method. False, with the reason, when the output would exceed the
+// per-side limit.
+bool PlanResize(const ResizeSpec& spec, int32_t srcWidth, int32_t srcHeight, ResizeRequest* req,
+                std::string* error);
 
 // Resizes; *out gets the part of the destination the library wrote.
 Status ResizeImage(const Kernels& k, const RgbImage& src, const ResizeRequest& r, RgbImage* out);

@@ -296,7 +296,7 @@ TEST_F(IoTest, HostileSizes) {
         "o.ppm"},
        512,
        true},
-      {{"resize /dev/zero o.png --scale 1", 1, "/dev/zero: not a PNG or binary PPM", "o.png"},
+      {{"resize /dev/zero o.png --scale 1", 1, "/dev/zero: not a PNG, JPEG or binary PPM", "o.png"},
        1024,
        false},
       {{"resize junk.ppm ok.ppm --scale 2", 0, "1x1 -> 2x2", nullptr}, 256, false},
