@@ -60,10 +60,10 @@ void Progress::Step(const std::string& what) {
 }
 
 void Progress::ItemDone() {
-  done_.fetch_add(1);
+  const size_t done = done_.fetch_add(1) + 1;
   if (!enabled_) return;
   std::lock_guard<std::mutex> lock(mutex_);
-  Draw(false);
+  Draw(done == total_);
 }
 
 void Progress::Line(const std::string& line) {

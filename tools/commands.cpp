@@ -240,6 +240,8 @@ std::string OutputIn(const Common& common, const std::string& input, const std::
 // The summary line of a batch on standard output.
 void PrintBatchSummary(const Command& c, size_t total, size_t failed, const char* unit,
                        const Common& common, double seconds) {
+  // A batch that wrote nothing has only its errors to show.
+  if (failed >= total) return;
   printf("%s: %zu of %zu %s written into %s", c.name, total - failed, total, unit,
          common.outDir.c_str());
   if (failed > 0) printf(" (%zu failed)", failed);
@@ -697,7 +699,7 @@ int CmdYuv2Rgb(const Command& c, int argc, char** argv) {
     PrintBatchSummary(c, items.size(), frameFailures, "frames", common, progress.Seconds());
   } else {
     const size_t written = items.size() - frameFailures;
-    printf("yuv2rgb: %zu frame%s written (%s)\n", written, written == 1 ? "" : "s",
+    if (written > 0) printf("yuv2rgb: %zu frame%s written (%s)\n", written, written == 1 ? "" : "s",
            RanFor(progress.Seconds()).c_str());
   }
   return failed + frameFailures == 0 ? kExitOk : kExitFailed;
