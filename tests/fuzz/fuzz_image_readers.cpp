@@ -1,11 +1,14 @@
-// Fuzzes the tzm tool's readers: PNG and PPM through ReadImage, raw I420
-// frames through ReadRawFrame, each reading from an in-memory stream.
-// The first byte picks the reader; a raw read takes its picture size and
-// frame number from the next bytes.
+// Fuzzes the tzm tool's readers: PNG, JPEG and PPM through ReadImage, raw
+// I420 frames through ReadRawFrame, YUV4MPEG2 streams through the header and
+// frame readers, each reading from an in-memory stream. The first byte picks
+// the reader (bit 0 clear: ReadImage; set: raw frames, or YUV4MPEG2 with
+// bit 2), the pixel limit (bit 1) and EXIF turning (bit 3); a raw read takes
+// its picture size and frame number from the next bytes.
 #include <stdio.h>
 
 #include "fuzz_input.h"
 #include "image_io.h"
+#include "y4m.h"
 
 namespace {
 
@@ -23,7 +26,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tzm_tool::ReadContext ctx;
   // Keeps a legitimate picture within the fuzzer's memory limit.
   ctx.maxPixels = (selector & 2) != 0 ? tzm_tool::kDefaultMaxPixels : int64_t{1} << 22;
+  ctx.autoOrient = (selector & 8) != 0;
   std::string error;
+  if ((selector & 5) == 5) {
+    FILE* f = OpenBytes(data + 1, size - 1);
+    if (f == nullptr) return 0;
+    tzm_tool::Y4mHeader header;
+    if (tzm_tool::ReadY4mHeader(f, "", "fuzz", ctx.maxPixels, &header, &error)) {
+      TZM_FUZZ_CHECK(header.width >= 1 && header.height >= 1);
+      TZM_FUZZ_CHECK(static_cast<int64_t>(header.width) * header.height <= ctx.maxPixels);
+      for (int64_t i = 0; i < 8; ++i) {
+        std::vector<uint8_t> bytes;
+        int64_t at = 0;
+        const tzm_tool::Y4mRead r =
+            (selector & 16) != 0 ? tzm_tool::ReadY4mFrame(f, "fuzz", header, i, &bytes, &error)
+                                 : tzm_tool::SkipY4mFrame(f, "fuzz", header, i, &at, &error);
+        if (r != tzm_tool::Y4mRead::kFrame) break;
+        if ((selector & 16) != 0) TZM_FUZZ_CHECK(bytes.size() == header.frameBytes);
+      }
+    }
+    fclose(f);
+    TZM_FUZZ_CHECK(error.find('\n') == std::string::npos);
+    return 0;
+  }
   if ((selector & 1) == 0) {
     FILE* f = OpenBytes(data + 1, size - 1);
     if (f == nullptr) return 0;
