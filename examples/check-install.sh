@@ -18,6 +18,7 @@ cmake -S "$root/examples" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" \
 cmake --build "$work/cmake-build" >/dev/null
 "$work/cmake-build/yuv_pixel"
 "$work/cmake-build/yuv_pixel_static"
+"$work/cmake-build/resize_half"
 
 echo "-- example with cc and pkg-config zandorextzm: shared, static archive, fully static"
 pcdir="$(dirname "$(find "$prefix" -name zandorextzm.pc | head -n 1)")"
@@ -29,6 +30,11 @@ cc -o "$work/yuv_pixel_pc" "$example" $(pkg-config --cflags --libs zandorextzm)
 LD_LIBRARY_PATH="$libdir" "$work/yuv_pixel_pc"
 readelf -d "$work/yuv_pixel_pc" | grep -q 'NEEDED.*\[libZandorexTZM\.so\.' ||
   { echo "the shared example does not load libZandorexTZM.so"; exit 1; }
+# With an rpath, as the README builds it, the program runs as it is.
+# shellcheck disable=SC2046
+cc -o "$work/resize_half_pc" "$root/examples/resize_half.c" $(pkg-config --cflags --libs zandorextzm) \
+  -Wl,-rpath,"$(pkg-config --variable=libdir zandorextzm)"
+env -u LD_LIBRARY_PATH "$work/resize_half_pc"
 # The archive into a dynamic program: only -lZandorexTZM is taken statically.
 static_libs="$(pkg-config --libs --static zandorextzm)"
 static_libs="${static_libs/-lZandorexTZM/-Wl,-Bstatic -lZandorexTZM -Wl,-Bdynamic}"
