@@ -105,9 +105,11 @@ void Progress::Draw(bool force) {
     if (seconds < kQuietSeconds || step_.empty()) return;
     text = "tzm: " + Printable(step_) + " (" + Duration(seconds) + ")";
   }
+  if (drawn_ && text == shownText_) return;
   fprintf(stderr, "\r%s\x1b[K", text.c_str());
   fflush(stderr);
   drawn_ = true;
+  shownText_ = text;
   lastDraw_ = now;
 }
 

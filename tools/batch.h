@@ -57,6 +57,7 @@ class Progress {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::string step_;
+  std::string shownText_;
   bool drawn_ = false;
   bool finished_ = false;
   std::chrono::steady_clock::time_point lastDraw_;
