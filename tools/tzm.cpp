@@ -1,6 +1,9 @@
 // tzm: try the library on pictures, see which implementation is bound, and
 // compare the processor classes with each other.
+#include <errno.h>
+#include <fcntl.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <exception>
 #include <new>
@@ -56,9 +59,25 @@ int Run(int argc, char** argv) {
   }
 }
 
+// A standard stream the caller closed is held by /dev/null opened for
+// reading, so that no file the run opens takes its descriptor (a report
+// would land in an output) and a report written to it still fails.
+void HoldClosedStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      const int held = open("/dev/null", O_RDONLY);
+      if (held >= 0 && held != fd) {
+        dup2(held, fd);
+        close(held);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  HoldClosedStandardStreams();
   RemoveTempFilesOnSignals();
   return FinishStreams(Run(argc, argv));
 }

@@ -117,6 +117,12 @@ TEST_F(EdgeTest, UnwritableStandardStreams) {
       EXPECT_EQ(r.exitCode, 1) << r.err;
       EXPECT_NE(r.err.find("tzm: cannot write to standard output: "), std::string::npos) << r.err;
       EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+      if (row.ownOutput) {
+        // The picture is whole: no report went into it.
+        std::string header;
+        EXPECT_EQ(PpmRaster(Slurp(Path("o.ppm")), &header).size(), 48u);
+        EXPECT_EQ(header, "P6\n4 4\n255\n");
+      }
       unlink(Path("o.ppm").c_str());
     }
   }
