@@ -167,7 +167,7 @@ void PrintBatchSummary(const Command& c, size_t total, size_t failed, const char
   // A batch that wrote nothing has only its errors to show.
   if (failed >= total) return;
   printf("%s: %zu of %zu %s written into %s", c.name, total - failed, total, unit,
-         common.outDir.c_str());
+         Printable(common.outDir).c_str());
   if (failed > 0) printf(" (%zu failed)", failed);
   printf("; %s, %.1f per second\n", RanFor(seconds).c_str(),
          seconds > 0.0 ? (total - failed) / seconds : 0.0);
