@@ -84,16 +84,26 @@ TEST_P(ResizeMemoryTest, EveryFailedScratchRequestGivesNoMemoryLeaksNothingWrite
       EXPECT_EQ(g_outstanding, 0) << m.name;
     }
     ASSERT_GT(requests, 0) << m.name;
+    // A row kernel's own table of precomputed weights is the one request a
+    // call can do without: its failure gives the bytes of the call that got
+    // it. Every other failure is the call's.
+    int doneWithout = 0;
     for (int failAt = 1; failAt <= requests; ++failAt) {
       std::vector<uint8_t> out(dst.size(), 0x5A);
       Counting counting(failAt);
-      EXPECT_EQ(tzmiResize_8u_C3R(src.data(), ImageSize{30, 20}, 90, ImageRect{0, 0, 30, 20},
-                                  out.data(), 150, ImageSize{50, 40}, m.factor, m.factor, m.code),
-                StatusNoMemory)
-          << m.name << " request " << failAt;
+      const Status s =
+          tzmiResize_8u_C3R(src.data(), ImageSize{30, 20}, 90, ImageRect{0, 0, 30, 20},
+                            out.data(), 150, ImageSize{50, 40}, m.factor, m.factor, m.code);
       EXPECT_EQ(g_outstanding, 0) << m.name << " request " << failAt;
-      EXPECT_EQ(out, std::vector<uint8_t>(dst.size(), 0x5A)) << m.name << " request " << failAt;
+      if (s == StatusOk) {
+        ++doneWithout;
+        EXPECT_EQ(out, dst) << m.name << " request " << failAt;
+      } else {
+        EXPECT_EQ(s, StatusNoMemory) << m.name << " request " << failAt;
+        EXPECT_EQ(out, std::vector<uint8_t>(dst.size(), 0x5A)) << m.name << " request " << failAt;
+      }
     }
+    EXPECT_LE(doneWithout, 1) << m.name;
   }
 }
 

@@ -114,7 +114,7 @@ static inline void CubicVerticalRunDouble(uint8_t* dst, intptr_t dstStep, const 
                                           int32_t count, int32_t sampleCount, const float* row0,
                                           const float* row1, const float* row2,
                                           const float* row3) {
-  constexpr int32_t kBlock = 256;
+  constexpr int32_t kBlock = 128;  // 4 KB of taps on the stack
   double r0[kBlock], d1[kBlock], d2[kBlock], d3[kBlock];
   for (int32_t base = 0; base < sampleCount; base += kBlock) {
     const int32_t n = sampleCount - base < kBlock ? sampleCount - base : kBlock;

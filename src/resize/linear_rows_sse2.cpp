@@ -165,21 +165,31 @@ ColumnBounds MakeColumnBounds(const ResizeOffset* colOffsets, const uint16_t* xW
 
 // The doubled right weights of the four-pixel steps (DoubledRightWeights) of
 // the first columns of a call, computed once for all its rows: two registers
-// per four columns. The columns past the table (a destination wider than
-// kSpreadColumns) spread theirs as they go.
+// per four columns, in a scratch block of the call (a table this size does
+// not belong on a thread's stack). The columns past the table (a destination
+// wider than kSpreadColumns, or every column when the block could not be
+// obtained) spread theirs as they go, which gives the same samples.
 constexpr int32_t kSpreadColumns = 2048;  // 16 KB
 
 struct SpreadWeights {
-  int32_t columns;  // a multiple of four, at most quick
-  __m128i lanes[kSpreadColumns / 2];
+  int32_t columns;  // a multiple of four, at most quick; 0 without a table
+  __m128i* lanes;   // columns / 2 registers, or null
 };
 
-void SpreadRightWeights(const uint16_t* xWeights, ColumnBounds bounds, SpreadWeights* spread) {
+SpreadWeights SpreadRightWeights(const uint16_t* xWeights, ColumnBounds bounds) {
   const int32_t quickSteps = bounds.quick - bounds.quick % 4;
-  spread->columns = quickSteps < kSpreadColumns ? quickSteps : kSpreadColumns;
-  for (int32_t x = 0; x < spread->columns; x += 4) {
-    DoubledRightWeights(xWeights, x, &spread->lanes[x / 2], &spread->lanes[x / 2 + 1]);
+  SpreadWeights spread;
+  spread.columns = quickSteps < kSpreadColumns ? quickSteps : kSpreadColumns;
+  spread.lanes = nullptr;
+  if (spread.columns > 0) {
+    spread.lanes = static_cast<__m128i*>(
+        ScratchAlloc(spread.columns / 2, static_cast<int32_t>(sizeof(__m128i))));
   }
+  if (spread.lanes == nullptr) spread.columns = 0;
+  for (int32_t x = 0; x < spread.columns; x += 4) {
+    DoubledRightWeights(xWeights, x, &spread.lanes[x / 2], &spread.lanes[x / 2 + 1]);
+  }
+  return spread;
 }
 
 void HorizontalPass(const uint8_t* srcRow, int32_t dstWidth, ColumnBounds bounds,
@@ -227,9 +237,9 @@ void HorizontalPassTwo(const uint8_t* rowA, uint16_t* outA, const uint8_t* rowB,
 void LinearHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, const ResizeOffset* colOffsets,
                           const uint16_t* xWeights, uint16_t* out) {
   const ColumnBounds bounds = MakeColumnBounds(colOffsets, xWeights, dstWidth);
-  SpreadWeights spread;
-  SpreadRightWeights(xWeights, bounds, &spread);
+  const SpreadWeights spread = SpreadRightWeights(xWeights, bounds);
   HorizontalPass(srcRow, dstWidth, bounds, spread, colOffsets, xWeights, out);
+  ScratchFree(spread.lanes);
 }
 
 namespace {
@@ -352,8 +362,7 @@ void ResizeLinearRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep
                       const ResizeOffset* colOffsets, const uint16_t* yWeights,
                       const uint16_t* xWeights, uint16_t* bufA, uint16_t* bufB) {
   const ColumnBounds bounds = MakeColumnBounds(colOffsets, xWeights, dstWidth);
-  SpreadWeights spread;
-  SpreadRightWeights(xWeights, bounds, &spread);
+  const SpreadWeights spread = SpreadRightWeights(xWeights, bounds);
   const int32_t sampleCount = 3 * dstWidth;
   const auto horizontal = [&](const uint8_t* srcRow, uint16_t* out) {
     HorizontalPass(srcRow, dstWidth, bounds, spread, colOffsets, xWeights, out);
@@ -367,33 +376,34 @@ void ResizeLinearRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep
           LinearVerticalPass(dstRow, sampleCount, weight, upper, lower);
         },
         srcRoiOrigin, dst, srcStep, dstStep, dstHeight, rowOffsets, yWeights, bufA, bufB);
-    return;
+  } else {
+    DriveLinearRowRuns(
+        horizontal,
+        [&](const uint8_t* rowA, uint16_t* outA, const uint8_t* rowB, uint16_t* outB) {
+          HorizontalPassTwo(rowA, outA, rowB, outB, dstWidth, bounds, spread, colOffsets, xWeights);
+        },
+        [=](int32_t first, int32_t count, const uint16_t* upper, const uint16_t* lower) {
+          uint8_t* rows[4];
+          int32_t weights[4];
+          int32_t n = 0;
+          for (int32_t i = first; i < first + count; ++i) {
+            uint8_t* const row = dst + static_cast<intptr_t>(i) * dstStep;
+            if (yWeights[i] == 16384) {
+              LinearVerticalPass(row, sampleCount, 16384, upper, lower);
+              continue;
+            }
+            rows[n] = row;
+            weights[n] = yWeights[i];
+            if (++n == 4) {
+              VerticalRows(rows, weights, n, sampleCount, upper, lower);
+              n = 0;
+            }
+          }
+          if (n > 0) VerticalRows(rows, weights, n, sampleCount, upper, lower);
+        },
+        srcRoiOrigin, srcStep, dstHeight, rowOffsets, bufA, bufB);
   }
-  DriveLinearRowRuns(
-      horizontal,
-      [&](const uint8_t* rowA, uint16_t* outA, const uint8_t* rowB, uint16_t* outB) {
-        HorizontalPassTwo(rowA, outA, rowB, outB, dstWidth, bounds, spread, colOffsets, xWeights);
-      },
-      [=](int32_t first, int32_t count, const uint16_t* upper, const uint16_t* lower) {
-        uint8_t* rows[4];
-        int32_t weights[4];
-        int32_t n = 0;
-        for (int32_t i = first; i < first + count; ++i) {
-          uint8_t* const row = dst + static_cast<intptr_t>(i) * dstStep;
-          if (yWeights[i] == 16384) {
-            LinearVerticalPass(row, sampleCount, 16384, upper, lower);
-            continue;
-          }
-          rows[n] = row;
-          weights[n] = yWeights[i];
-          if (++n == 4) {
-            VerticalRows(rows, weights, n, sampleCount, upper, lower);
-            n = 0;
-          }
-        }
-        if (n > 0) VerticalRows(rows, weights, n, sampleCount, upper, lower);
-      },
-      srcRoiOrigin, srcStep, dstHeight, rowOffsets, bufA, bufB);
+  ScratchFree(spread.lanes);
 }
 
 }  // namespace sse2
