@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "fp_settings.h"
 #include "sha256.h"
 #include "test_support.h"
 #include "tzm/tzm.h"
@@ -79,6 +80,24 @@ class Rng {
 Rng CallRng(uint32_t exportTag, size_t call) {
   Rng mix((uint64_t{exportTag} << 40) ^ call);
   return Rng(mix.Next());
+}
+
+// While set, every export call is checked for leaving the floating-point
+// state (controls and flags) as it found it; the first change is kept.
+bool g_watchFp = false;
+size_t g_fpChanges = 0;
+std::string g_firstFpChange;
+
+template <class Call>
+Status Watched(const Call& call) {
+  if (!g_watchFp) return call();
+  const tzm_test::FpSnapshot before = tzm_test::ReadFpSnapshot();
+  const Status s = call();
+  const tzm_test::FpSnapshot after = tzm_test::ReadFpSnapshot();
+  if (!(after == before) && g_fpChanges++ == 0) {
+    g_firstFpChange = tzm_test::Describe(before) + " became " + tzm_test::Describe(after);
+  }
+  return s;
 }
 
 // A call's record: its status, little-endian, then the bytes it leaves behind.
@@ -179,10 +198,10 @@ std::string DescribeDct(size_t call) {
 
 template <uint32_t kTag, Status(TZM_CALL* kFn)(int16_t*)>
 Digest RunDct(size_t call) {
-  if (call == 0) return HashCall(kFn(nullptr), nullptr, 0);
+  if (call == 0) return HashCall(Watched([] { return kFn(nullptr); }), nullptr, 0);
   int16_t block[64];
   FillDctBlock(kTag, call, block);
-  const Status s = kFn(block);
+  const Status s = Watched([&] { return kFn(block); });
   uint8_t le[128];
   for (int i = 0; i < 64; ++i) {
     const uint16_t v = static_cast<uint16_t>(block[i]);
@@ -421,8 +440,10 @@ Digest RunResize(size_t call) {
   ResizeCall c = {src.data(), {p.srcW, p.srcH}, p.srcStep,   p.roi,       dst.data(),
                   p.dstStep,  {p.dstW, p.dstH}, p.xf.value, p.yf.value, p.interp};
   for (int f : p.fault) ApplyFault(f, c);
-  const Status s = golden_exports::Resize(c.src, c.srcSize, c.srcStep, c.roi, c.dst, c.dstStep,
-                                          c.dstSize, c.xf, c.yf, c.interp);
+  const Status s = Watched([&] {
+    return golden_exports::Resize(c.src, c.srcSize, c.srcStep, c.roi, c.dst, c.dstStep,
+                                  c.dstSize, c.xf, c.yf, c.interp);
+  });
   return HashCall(s, dst.data(), dst.size());
 }
 
@@ -509,7 +530,7 @@ Digest RunYuv(size_t call) {
       default: break;
     }
   }
-  const Status s = golden_exports::Yuv420ToRgb(planesArg, dstArg, size);
+  const Status s = Watched([&] { return golden_exports::Yuv420ToRgb(planesArg, dstArg, size); });
   return HashCall(s, dst.data(), dst.size());
 }
 
@@ -720,6 +741,85 @@ TEST(GoldenDigests, EveryClassThisProcessorRuns) {
     }
   }
 }
+
+// A host's own floating-point settings change neither the bytes of any class
+// nor the host's state: every call gives the state back as it found it,
+// controls and exception flags.
+class GoldenUnderFpSetting : public ::testing::TestWithParam<tzm_test::FpSetting> {};
+
+TEST_P(GoldenUnderFpSetting, EveryClassGivesItsDigestsAndTheCallersState) {
+  const Golden golden = ParseGolden(kGoldenText);
+  bool ran = false;
+  for (tzm::CpuClass cls : tzm_test::AllClasses()) {
+    golden_exports::ScopedClass bound(cls);
+    if (!bound.ok()) continue;
+    std::map<std::string, Result> results;
+    {
+      tzm_test::ScopedFpSetting setting(GetParam());
+      if (!setting.ok()) GTEST_SKIP() << GetParam().name << ": not available here";
+      g_watchFp = true;
+      g_fpChanges = 0;
+      for (const ExportCalls& e : kExports) results[e.name] = RunExport(e);
+      g_watchFp = false;
+    }
+    ran = true;
+    EXPECT_EQ(g_fpChanges, 0u) << tzm_test::ClassName(cls) << ": calls that changed the state; first: "
+                               << g_firstFpChange;
+    for (const ExportCalls& e : kExports) {
+      const std::string key = std::string(e.name) + " " + tzm_test::ClassName(cls);
+      const auto want = golden.find(key);
+      ASSERT_NE(want, golden.end()) << key;
+      EXPECT_EQ(results[e.name].digest, want->second.digest)
+          << key << ": " << Difference(e, want->second, results[e.name]);
+    }
+  }
+  if (!ran && tzm_test::ScheduleUnderTest() != nullptr) {
+    GTEST_SKIP() << "no class has schedule " << tzm_test::ScheduleUnderTest() << " here";
+  }
+  EXPECT_TRUE(ran);
+}
+
+// Factors that are subnormal doubles, which denormals-are-zero would read as
+// zero (a bad factor), give under every setting what they give by default.
+TEST_P(GoldenUnderFpSetting, SubnormalFactorsKeepTheirValue) {
+  constexpr double kSubnormal = 4.9406564584124654e-324;  // 2^-1074
+  static const struct {
+    int32_t method;
+    double xFactor, yFactor;
+  } kCases[] = {{InterpNearest, kSubnormal, 1.5},   {InterpLinear, 1.5, kSubnormal},
+                {InterpCubic, kSubnormal, 2.0},     {InterpCubic, 1e-310, 1e-310},
+                {InterpSuper, 0.5, 2.5e-320}};
+  std::vector<uint8_t> src(3 * 8 * 8);
+  Rng rng(9);
+  for (uint8_t& b : src) b = rng.Byte();
+  for (tzm::CpuClass cls : tzm_test::AllClasses()) {
+    golden_exports::ScopedClass bound(cls);
+    if (!bound.ok()) continue;
+    for (const auto& c : kCases) {
+      auto call = [&](std::vector<uint8_t>* dst) {
+        return golden_exports::Resize(src.data(), ImageSize{8, 8}, 24, ImageRect{0, 0, 8, 8},
+                                      dst->data(), 36, ImageSize{12, 12}, c.xFactor, c.yFactor,
+                                      c.method);
+      };
+      std::vector<uint8_t> want(36 * 12, 0xCD), got(want);
+      const Status wantStatus = call(&want);
+      Status gotStatus;
+      {
+        tzm_test::ScopedFpSetting setting(GetParam());
+        if (!setting.ok()) GTEST_SKIP() << GetParam().name << ": not available here";
+        gotStatus = call(&got);
+      }
+      EXPECT_EQ(gotStatus, wantStatus) << tzm_test::ClassName(cls) << " method " << c.method;
+      EXPECT_EQ(got, want) << tzm_test::ClassName(cls) << " method " << c.method;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, GoldenUnderFpSetting,
+                         ::testing::ValuesIn(tzm_test::HostFpSettings()),
+                         [](const ::testing::TestParamInfo<tzm_test::FpSetting>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // Rewrites the golden file with the classes this processor runs (the others
 // keep their lines) and prints what changed.

@@ -20,13 +20,14 @@
  * - Inputs and outputs do not overlap. The DCT transforms its one block in
  *   place; the resize cannot (dst == src gives wrong bytes) and neither can
  *   the colour conversion.
- * - The floating-point environment is the default one: rounding to nearest
- *   and, on 32-bit Windows, the x87 unit at 53-bit precision (the state
- *   Windows gives a process; some compilers' start-up code changes it). The
- *   resize computes its geometry, its cubic weights and its super-sampling
- *   sums in floating point; under another rounding mode (FE_UPWARD,
- *   FE_TOWARDZERO) or precision its bytes change. The DCT and the colour
- *   conversion use integers only.
+ *
+ * The host's floating-point settings do not matter. The resize computes its
+ * geometry, its cubic weights and its super-sampling sums in floating point:
+ * for the duration of the call it sets the environment that arithmetic is
+ * written for (rounding to nearest, no flush-to-zero, exceptions masked, on
+ * 32-bit x86 the x87 unit at 53-bit precision) and then gives the caller's
+ * back, exception flags included. The DCT and the colour conversion use
+ * integers only.
  */
 #ifndef TZM_TZM_H
 #define TZM_TZM_H
