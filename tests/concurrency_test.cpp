@@ -2,12 +2,20 @@
 // disjoint outputs, gives the single-threaded results. Run under
 // ThreadSanitizer in CI.
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <random>
 #include <thread>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "frame/inspect.h"
 #include "test_support.h"
@@ -167,5 +175,87 @@ TEST(Concurrency, FirstCallsFromManyThreadsAtOnce) {
     }
   }
 }
+
+#if !defined(_WIN32)
+// A host that forks while its threads make their first calls: the child may
+// start while a thread of the parent holds the binding lock, a thread that
+// does not exist in the child. The child's own first call must bind all the
+// same. Each round unbinds the exports, forks, and lets two threads make
+// first calls while the fork copies the process: each starts after a delay
+// that sweeps the time a fork takes, so that some rounds catch a binding
+// under way. The child makes a first call of its own, with an alarm to end
+// it should the call hang, and reports through its exit code.
+TEST(Concurrency, ChildForkedDuringFirstCallsBindsInItsFirstCall) {
+  using Clock = std::chrono::steady_clock;
+  const Inputs in;
+  const std::vector<Job> jobs = ExportJobs(in);
+  int16_t want[64];
+  memcpy(want, in.blocks.data(), sizeof want);
+  ASSERT_EQ(tzmiDCT8x8Fwd_16s_C1I(want), StatusOk);
+
+  constexpr int kThreads = 2;
+  constexpr int kRounds = 2000;
+  std::atomic<int> round{-1};
+  std::atomic<int> finished{0};
+  std::atomic<bool> stop{false};
+  std::atomic<int64_t> forkStart{0};  // Clock ticks in nanoseconds
+  std::atomic<int64_t> forkTime{50000};  // what a fork takes, in nanoseconds
+  auto now = [] {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      int seen = -1;
+      while (true) {
+        int r;
+        while ((r = round.load()) == seen && !stop.load()) {
+        }
+        if (stop.load()) return;
+        seen = r;
+        const uint32_t mix = static_cast<uint32_t>(r * kThreads + t) * 2654435761u;
+        const int64_t delay = static_cast<int64_t>(mix >> 8) % (forkTime.load() + 1);
+        while (now() < forkStart.load() + delay) {
+        }
+        jobs[static_cast<size_t>(t + r) % jobs.size()]();
+        finished.fetch_add(1);
+      }
+    });
+  }
+  int hung = 0, failed = 0, firstBad = -1;
+  for (int r = 0; r < kRounds && hung + failed == 0; ++r) {
+    tzm::UnbindExports();
+    finished.store(0);
+    const int64_t started = now();
+    forkStart.store(started);
+    round.store(r);
+    const pid_t child = fork();
+    if (child == 0) {
+      alarm(5);
+      int16_t block[64];
+      memcpy(block, in.blocks.data(), sizeof block);
+      const bool ok =
+          tzmiDCT8x8Fwd_16s_C1I(block) == StatusOk && memcmp(block, want, sizeof block) == 0;
+      _exit(ok ? 0 : 1);
+    }
+    ASSERT_GT(child, 0) << "fork";
+    forkTime.store((forkTime.load() * 7 + (now() - started)) / 8);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
+      ++hung;
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      ++failed;
+    }
+    if (hung + failed > 0) firstBad = r;
+    while (finished.load() < kThreads) std::this_thread::yield();
+  }
+  stop.store(true);
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(hung, 0) << "the child's first call hung (round " << firstBad << ")";
+  EXPECT_EQ(failed, 0) << "the child's first call failed (round " << firstBad << ")";
+}
+#endif
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,9 @@ struct FpSetting {
   const char* name;
   bool (*apply)();
 };
+
+// Test names and failure messages show the setting's name.
+inline void PrintTo(const FpSetting& setting, std::ostream* os) { *os << setting.name; }
 
 inline bool RoundUpward() { return fesetround(FE_UPWARD) == 0 && fegetround() == FE_UPWARD; }
 inline bool RoundDownward() { return fesetround(FE_DOWNWARD) == 0 && fegetround() == FE_DOWNWARD; }

@@ -18,7 +18,21 @@ enum BindState : int32_t {
 // is written only while the lock is held; the lock is an exchange (xchg,
 // which every x86 processor has), so the binding needs no compare-and-swap.
 int32_t g_bindState = kBindUnbound;
+
+// The lock word: 0 when free, otherwise the id of the process (BindingOwner)
+// one of whose threads holds it. A process forked while a thread of its
+// parent held the lock inherits the word with the parent's id, and no thread
+// of the child will ever release it; an exchange that finds another
+// process's id there has taken the lock over. One that finds its own
+// process's id has only written back what was there.
 int32_t g_bindLock = 0;
+
+void TakeBindingLock() {
+  const int32_t self = BindingOwner();
+  while (__atomic_exchange_n(&g_bindLock, self, __ATOMIC_ACQUIRE) == self) YieldWhileBinding();
+}
+
+void ReleaseBindingLock() { __atomic_store_n(&g_bindLock, 0, __ATOMIC_RELEASE); }
 
 }  // namespace
 
@@ -36,14 +50,15 @@ int32_t LibraryAttachOnce() {
   if (state == kBindUnbound) {
     // The first thread to take the lock binds; any other waits for it (the
     // binding takes microseconds, unless its failure message is on screen)
-    // and then finds the result.
-    while (__atomic_exchange_n(&g_bindLock, 1, __ATOMIC_ACQUIRE) != 0) YieldWhileBinding();
+    // and then finds the result. A binding that a fork interrupted in the
+    // parent is done again in full by the child.
+    TakeBindingLock();
     state = __atomic_load_n(&g_bindState, __ATOMIC_RELAXED);
     if (state == kBindUnbound) {
       state = LibraryAttach() != 0 ? kBindDone : kBindRefused;
       __atomic_store_n(&g_bindState, state, __ATOMIC_RELEASE);
     }
-    __atomic_store_n(&g_bindLock, 0, __ATOMIC_RELEASE);
+    ReleaseBindingLock();
   }
   return state == kBindDone ? 1 : 0;
 }

@@ -3,6 +3,8 @@
 #ifndef TZM_FRAME_PLATFORM_H
 #define TZM_FRAME_PLATFORM_H
 
+#include <stdint.h>
+
 namespace tzm {
 
 // Shows the load-time failure: the error beep and a modal box on Windows,
@@ -12,6 +14,10 @@ void PresentLoadFailure(const char* text, const char* caption);
 // Gives up the processor for a moment: a thread waiting for the binding that
 // another thread is carrying out.
 void YieldWhileBinding();
+
+// A nonzero id of the calling process that no process it forks shares: the
+// process id where processes fork, 1 on Windows, where they do not.
+int32_t BindingOwner();
 
 }  // namespace tzm
 

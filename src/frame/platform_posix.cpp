@@ -1,12 +1,14 @@
 // ELF platform layer: how a refused load is shown, caption and text on
-// standard error. The load notification itself is not here: it is the
-// constructor beside the exports (exports.cpp), which ends the process after
-// a refused load, since an ELF object cannot decline to be loaded.
+// standard error, and the process id the binding lock records. The load
+// notification itself is not here: it is the constructor beside the exports
+// (exports.cpp), which ends the process after a refused load, since an ELF
+// object cannot decline to be loaded.
 #if !defined(_WIN32)
 
 #include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include "frame/dispatch.h"
 #include "frame/platform.h"
@@ -19,6 +21,8 @@ void PresentLoadFailure(const char* text, const char* caption) {
 }
 
 void YieldWhileBinding() { sched_yield(); }
+
+int32_t BindingOwner() { return static_cast<int32_t>(getpid()); }
 
 }  // namespace tzm
 

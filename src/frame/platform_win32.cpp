@@ -16,6 +16,8 @@ void PresentLoadFailure(const char* text, const char* caption) {
 
 void YieldWhileBinding() { Sleep(0); }
 
+int32_t BindingOwner() { return 1; }
+
 }  // namespace tzm
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {

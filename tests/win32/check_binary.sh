@@ -11,7 +11,9 @@
 #     On 64-bit Windows SSE2 is part of the base instruction set, which every
 #     class may use; MMX registers stay in the MMX, SSE and SSE2 classes; no
 #     aligned move of a 32- or 64-byte register addresses the stack, which
-#     that ABI aligns to 16 bytes only.
+#     that ABI aligns to 16 bytes only. The frame's floating-point
+#     environment (fp_environment.cpp, generic) saves and sets MXCSR on a
+#     32-bit build too, which it does only on a processor with SSE.
 #  4. No object of the library has a static initialiser: the loader's
 #     process-attach notification is the only code run at load.
 # Usage: check_binary.sh OBJDUMP DLL OBJECT_LIST_FILE
@@ -118,6 +120,7 @@ for obj in $objects; do
       }
       if (cls == "generic") {
         if (xmm || mm) bad(line)
+        if (op ~ /^(ld|st)mxcsr$/ && obj == "fp_environment.cpp.obj") next
         if (op ~ /^(cmov|fcmov|fcomi|fucomi|emms|femms|fisttp|prefetch|sfence|lfence|mfence|clflush|movnti|ldmxcsr|stmxcsr|fxsave|fxrstor|rdtsc|rdpmc|sysenter)/) bad(line)
       }
       if (cls == "mmx" || cls == "sse") {
