@@ -742,6 +742,15 @@ TEST(GoldenDigests, EveryClassThisProcessorRuns) {
   }
 }
 
+#if defined(TZM_TEST_X87_AT_64_BITS)
+// This build of the suite starts as a host built with the compiler's own
+// start-up code does: the x87 unit at 64-bit precision. The other tests run
+// in that state.
+TEST(GoldenDigests, HostStartsWithTheX87At64BitPrecision) {
+  EXPECT_EQ(tzm_test::X87Control() & 0x300, 0x300);
+}
+#endif
+
 // A host's own floating-point settings change neither the bytes of any class
 // nor the host's state: every call gives the state back as it found it,
 // controls and exception flags.
