@@ -194,7 +194,8 @@ TEST(Concurrency, ChildForkedDuringFirstCallsBindsInItsFirstCall) {
   ASSERT_EQ(tzmiDCT8x8Fwd_16s_C1I(want), StatusOk);
 
   constexpr int kThreads = 2;
-  constexpr int kRounds = 2000;
+  // Under an emulator a fork takes some ten times longer.
+  const int kRounds = tzm_test::kEmulated ? 300 : 2000;
   std::atomic<int> round{-1};
   std::atomic<int> finished{0};
   std::atomic<bool> stop{false};
