@@ -50,13 +50,16 @@ int32_t ProcessorHasMxcsr() {
 #if defined(__x86_64__) || defined(_M_X64)
 
 // The float arithmetic of every class is SSE arithmetic here; the x87 unit
-// is not used.
+// is not used. MXCSR is written only when it differs: a write costs more
+// than a read, and most callers already have the library's controls.
 void EnterLibraryFpEnvironment(CallerFpEnvironment* caller) {
   caller->mxcsr = _mm_getcsr();
-  _mm_setcsr(kLibraryMxcsr);
+  if ((caller->mxcsr & ~0x3Fu) != kLibraryMxcsr) _mm_setcsr(kLibraryMxcsr);
 }
 
-void LeaveLibraryFpEnvironment(const CallerFpEnvironment& caller) { _mm_setcsr(caller.mxcsr); }
+void LeaveLibraryFpEnvironment(const CallerFpEnvironment& caller) {
+  if (_mm_getcsr() != caller.mxcsr) _mm_setcsr(caller.mxcsr);
+}
 
 #elif defined(__i386__) || defined(_M_IX86)
 

@@ -165,31 +165,36 @@ ColumnBounds MakeColumnBounds(const ResizeOffset* colOffsets, const uint16_t* xW
 
 // The doubled right weights of the four-pixel steps (DoubledRightWeights) of
 // the first columns of a call, computed once for all its rows: two registers
-// per four columns, in a scratch block of the call (a table this size does
+// per four columns. A narrow destination keeps them in the object itself;
+// a wider one in a scratch block of the call (a table of up to 16 KB does
 // not belong on a thread's stack). The columns past the table (a destination
 // wider than kSpreadColumns, or every column when the block could not be
 // obtained) spread theirs as they go, which gives the same samples.
-constexpr int32_t kSpreadColumns = 2048;  // 16 KB
+constexpr int32_t kSpreadColumns = 2048;     // 16 KB
+constexpr int32_t kLocalSpreadColumns = 32;  // 256 bytes, cheaper than a block
 
 struct SpreadWeights {
   int32_t columns;  // a multiple of four, at most quick; 0 without a table
-  __m128i* lanes;   // columns / 2 registers, or null
+  __m128i* lanes;   // columns / 2 registers: `local` or a scratch block
+  __m128i local[kLocalSpreadColumns / 2];
 };
 
-SpreadWeights SpreadRightWeights(const uint16_t* xWeights, ColumnBounds bounds) {
+void SpreadRightWeights(const uint16_t* xWeights, ColumnBounds bounds, SpreadWeights* spread) {
   const int32_t quickSteps = bounds.quick - bounds.quick % 4;
-  SpreadWeights spread;
-  spread.columns = quickSteps < kSpreadColumns ? quickSteps : kSpreadColumns;
-  spread.lanes = nullptr;
-  if (spread.columns > 0) {
-    spread.lanes = static_cast<__m128i*>(
-        ScratchAlloc(spread.columns / 2, static_cast<int32_t>(sizeof(__m128i))));
+  spread->columns = quickSteps < kSpreadColumns ? quickSteps : kSpreadColumns;
+  spread->lanes = spread->local;
+  if (spread->columns > kLocalSpreadColumns) {
+    spread->lanes = static_cast<__m128i*>(
+        ScratchAlloc(spread->columns / 2, static_cast<int32_t>(sizeof(__m128i))));
+    if (spread->lanes == nullptr) spread->columns = 0;
   }
-  if (spread.lanes == nullptr) spread.columns = 0;
-  for (int32_t x = 0; x < spread.columns; x += 4) {
-    DoubledRightWeights(xWeights, x, &spread.lanes[x / 2], &spread.lanes[x / 2 + 1]);
+  for (int32_t x = 0; x < spread->columns; x += 4) {
+    DoubledRightWeights(xWeights, x, &spread->lanes[x / 2], &spread->lanes[x / 2 + 1]);
   }
-  return spread;
+}
+
+void ReleaseSpreadWeights(const SpreadWeights& spread) {
+  if (spread.lanes != spread.local) ScratchFree(spread.lanes);
 }
 
 void HorizontalPass(const uint8_t* srcRow, int32_t dstWidth, ColumnBounds bounds,
@@ -237,9 +242,10 @@ void HorizontalPassTwo(const uint8_t* rowA, uint16_t* outA, const uint8_t* rowB,
 void LinearHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, const ResizeOffset* colOffsets,
                           const uint16_t* xWeights, uint16_t* out) {
   const ColumnBounds bounds = MakeColumnBounds(colOffsets, xWeights, dstWidth);
-  const SpreadWeights spread = SpreadRightWeights(xWeights, bounds);
+  SpreadWeights spread;
+  SpreadRightWeights(xWeights, bounds, &spread);
   HorizontalPass(srcRow, dstWidth, bounds, spread, colOffsets, xWeights, out);
-  ScratchFree(spread.lanes);
+  ReleaseSpreadWeights(spread);
 }
 
 namespace {
@@ -362,7 +368,8 @@ void ResizeLinearRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep
                       const ResizeOffset* colOffsets, const uint16_t* yWeights,
                       const uint16_t* xWeights, uint16_t* bufA, uint16_t* bufB) {
   const ColumnBounds bounds = MakeColumnBounds(colOffsets, xWeights, dstWidth);
-  const SpreadWeights spread = SpreadRightWeights(xWeights, bounds);
+  SpreadWeights spread;
+  SpreadRightWeights(xWeights, bounds, &spread);
   const int32_t sampleCount = 3 * dstWidth;
   const auto horizontal = [&](const uint8_t* srcRow, uint16_t* out) {
     HorizontalPass(srcRow, dstWidth, bounds, spread, colOffsets, xWeights, out);
@@ -403,7 +410,7 @@ void ResizeLinearRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep
         },
         srcRoiOrigin, srcStep, dstHeight, rowOffsets, bufA, bufB);
   }
-  ScratchFree(spread.lanes);
+  ReleaseSpreadWeights(spread);
 }
 
 }  // namespace sse2
