@@ -39,7 +39,7 @@ inline uint16_t X87Status() {
 inline void SetX87Control(uint16_t cw) { __asm__ volatile("fldcw %0" : : "m"(cw)); }
 
 // The state a call must leave as it found it: MXCSR whole (control and
-// flags), the x87 control word and the x87 exception flags.
+// flags), the x87 control word and the x87 exception and stack-fault flags.
 struct FpSnapshot {
   uint32_t mxcsr;
   uint16_t x87Control;
@@ -47,7 +47,7 @@ struct FpSnapshot {
 };
 
 inline FpSnapshot ReadFpSnapshot() {
-  return {_mm_getcsr(), X87Control(), static_cast<uint16_t>(X87Status() & 0x3F)};
+  return {_mm_getcsr(), X87Control(), static_cast<uint16_t>(X87Status() & 0x7F)};
 }
 
 inline bool operator==(const FpSnapshot& a, const FpSnapshot& b) {
@@ -168,6 +168,12 @@ inline bool FlushToZero() {
 #endif
 }
 
+// One flag raised, which a call does not raise itself: the call's own (an
+// inexact result) must be taken back without losing this one.
+inline bool DivisionByZeroRaised() {
+  return feraiseexcept(FE_DIVBYZERO) == 0 && fetestexcept(FE_ALL_EXCEPT) == FE_DIVBYZERO;
+}
+
 inline bool EveryFlagRaised() {
   return feraiseexcept(FE_ALL_EXCEPT) == 0 && fetestexcept(FE_ALL_EXCEPT) == FE_ALL_EXCEPT;
 }
@@ -200,6 +206,7 @@ inline std::vector<FpSetting> HostFpSettings() {
       {"rounding_downward", RoundDownward},
       {"rounding_toward_zero", RoundTowardZero},
       {"flush_to_zero", FlushToZero},
+      {"division_by_zero_raised", DivisionByZeroRaised},
       {"every_flag_raised", EveryFlagRaised},
       {"exceptions_trapped", TrapsEnabled},
   };

@@ -64,23 +64,56 @@ void LeaveLibraryFpEnvironment(const CallerFpEnvironment& caller) {
 #elif defined(__i386__) || defined(_M_IX86)
 
 // The generic and MMX classes compute on the x87 unit, the SSE class on both
-// units, the SSE2 class in SSE registers. The x87 environment is saved whole
-// (fnstenv, which also masks every x87 exception) so that the caller's status
-// flags come back with its control word; there is no intrinsic for either,
-// and none for MXCSR in a file built for processors without SSE.
+// units, the SSE2 class in SSE registers. There is no intrinsic for the x87
+// control and status words, and none for MXCSR in a file built for
+// processors without SSE.
+//
+// The x87 exception flags cannot be written on their own: the whole
+// environment (fnstenv, fldenv) takes some hundred cycles each way. It is
+// needed only when the call raised a flag the caller had not raised while
+// the caller had others; with none raised before, clearing them gives the
+// caller's back, and most often the call raises none that are new.
+constexpr uint16_t kX87Flags = 0x7F;  // the six exception flags and the stack fault
+
 void EnterLibraryFpEnvironment(CallerFpEnvironment* caller) {
-  __asm__ volatile("fnstenv %0" : "=m"(caller->x87) : : "memory");
-  __asm__ volatile("fldcw %0" : : "m"(kLibraryX87Control) : "memory");
+  __asm__ volatile("fnstcw %0" : "=m"(caller->x87Control) : : "memory");
+  __asm__ volatile("fnstsw %0" : "=m"(caller->x87Status) : : "memory");
+  if (caller->x87Control != kLibraryX87Control) {
+    __asm__ volatile("fldcw %0" : : "m"(kLibraryX87Control) : "memory");
+  }
   caller->hasMxcsr = ProcessorHasMxcsr();
   if (caller->hasMxcsr != 0) {
     __asm__ volatile("stmxcsr %0" : "=m"(caller->mxcsr) : : "memory");
-    __asm__ volatile("ldmxcsr %0" : : "m"(kLibraryMxcsr) : "memory");
+    if ((caller->mxcsr & ~0x3Fu) != kLibraryMxcsr) {
+      __asm__ volatile("ldmxcsr %0" : : "m"(kLibraryMxcsr) : "memory");
+    }
   }
 }
 
 void LeaveLibraryFpEnvironment(const CallerFpEnvironment& caller) {
-  if (caller.hasMxcsr != 0) __asm__ volatile("ldmxcsr %0" : : "m"(caller.mxcsr) : "memory");
-  __asm__ volatile("fldenv %0" : : "m"(caller.x87) : "memory");
+  if (caller.hasMxcsr != 0) {
+    uint32_t mxcsr;
+    __asm__ volatile("stmxcsr %0" : "=m"(mxcsr) : : "memory");
+    if (mxcsr != caller.mxcsr) __asm__ volatile("ldmxcsr %0" : : "m"(caller.mxcsr) : "memory");
+  }
+  uint16_t status;
+  __asm__ volatile("fnstsw %0" : "=m"(status) : : "memory");
+  if ((status & kX87Flags) != (caller.x87Status & kX87Flags)) {
+    if ((caller.x87Status & kX87Flags) == 0) {
+      __asm__ volatile("fnclex" : : : "memory");
+    } else {
+      // Words 0 and 2 of the 28-byte environment: control and status.
+      uint16_t env[14];
+      __asm__ volatile("fnstenv %0" : "=m"(env) : : "memory");
+      env[0] = caller.x87Control;
+      env[2] = caller.x87Status;
+      __asm__ volatile("fldenv %0" : : "m"(env) : "memory");
+      return;
+    }
+  }
+  if (caller.x87Control != kLibraryX87Control) {
+    __asm__ volatile("fldcw %0" : : "m"(caller.x87Control) : "memory");
+  }
 }
 
 #elif defined(__aarch64__)

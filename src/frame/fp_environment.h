@@ -23,8 +23,9 @@ struct CallerFpEnvironment {
 #if defined(__x86_64__) || defined(_M_X64)
   uint32_t mxcsr;
 #elif defined(__i386__) || defined(_M_IX86)
-  uint16_t x87[14];  // the 28-byte environment: control, status and tag words, ...
-  uint32_t mxcsr;    // only where the processor has SSE
+  uint16_t x87Control;
+  uint16_t x87Status;
+  uint32_t mxcsr;  // only where the processor has SSE
   int32_t hasMxcsr;
 #elif defined(__aarch64__)
   uint64_t fpcr;
