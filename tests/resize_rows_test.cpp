@@ -1059,4 +1059,132 @@ TEST(RowKernelReads, LinearVerticalEveryWeight) {
   }
 }
 
+
+#if TZM_ARCH_X86  // the generic class's instruction-set schedules
+// ---------------------------------------------------------------------------
+// The passes of each schedule of the generic class's double-precision cubic,
+// called directly, against the scalar model: every destination width around
+// the vector steps (four pixels horizontally, sixteen and eight samples
+// vertically), each pixel's taps ending at an inaccessible page, weights
+// across the whole range of the tables with the edge values among them, and
+// intermediate samples far outside 0..255.
+
+struct GenericCubicSchedule {
+  const char* name;
+  void (*horizontal)(const uint8_t*, int32_t, const ResizeOffset*, const float*, float*);
+  void (*vertical)(uint8_t*, int32_t, float, const float*, const float*, const float*,
+                   const float*);
+  CubicRowsFn rows;
+};
+
+const GenericCubicSchedule kGenericCubicSchedules[] = {
+    {"scalar", &tzm::generic::CubicHorizontalPass, &tzm::generic::CubicVerticalPass,
+     &tzm::generic::ResizeCubicRows},
+    {"sse2", &tzm::generic_sse2::CubicHorizontalPass, &tzm::generic_sse2::CubicVerticalPass,
+     &tzm::generic_sse2::ResizeCubicRows},
+    {"avx2", &tzm::generic_avx2::CubicHorizontalPass, &tzm::generic_avx2::CubicVerticalPass,
+     &tzm::generic_avx2::ResizeCubicRows},
+};
+
+bool ProcessorRunsGenericSchedule(const char* name) {
+  const int32_t index = tzm::FindSchedule(tzm::ExportResize, tzm::CpuClassGeneric, name);
+  return index >= 0 && tzm::ProcessorHasSchedule(tzm::ExportResize, tzm::CpuClassGeneric, index);
+}
+
+float RandomCubicWeight(std::mt19937& rng) {
+  const float kEdges[] = {-1.0f, -1.0f - 1e-7f, 0.0f, 0.5f, 1.0f, 1.5f, 2.0f};
+  if (rng() % 4 == 0) return kEdges[rng() % 7];
+  return -1.0f + 3.0f * static_cast<float>(rng() % 1000000) / 1000000.0f;
+}
+
+TEST(GenericCubicSchedules, HorizontalPassMatchesTheModel) {
+  for (const GenericCubicSchedule& s : kGenericCubicSchedules) {
+    if (!ProcessorRunsGenericSchedule(s.name)) continue;
+    std::mt19937 rng(515);
+    for (int32_t dw = 1; dw <= 41; ++dw) {
+      for (int32_t trial = 0; trial < (kSanitized ? 10 : 40); ++trial) {
+        const int32_t width = 4 + static_cast<int32_t>(rng() % 30);
+        PageEndBytes src(3 * static_cast<size_t>(width));
+        for (size_t k = 0; k < src.size(); ++k) {
+          // Extremes often, so that the differences reach their bounds.
+          src.data()[k] = rng() % 3 == 0 ? (rng() % 2 == 0 ? 0 : 255) : static_cast<uint8_t>(rng());
+        }
+        // Tap 0 from pixel 1 to width - 3: every window inside the row, the
+        // last one ending on the page.
+        std::vector<ResizeOffset> cols = RandomColumns(rng, dw, width - 4);
+        for (auto& c : cols) c += 3;
+        Scratch<float> xw(dw);
+        for (int32_t k = 0; k < dw; ++k) xw[k] = RandomCubicWeight(rng);
+        std::vector<float> out(3 * dw + 12, -7.0f);
+        s.horizontal(src.data(), dw, cols.data(), xw.get(), out.data());
+        for (int32_t k = 0; k < dw; ++k) {
+          const uint8_t* tap = src.data() + cols[k];
+          for (int32_t c = 0; c < 3; ++c) {
+            const float want =
+                tzm_model::CubicHorizontalDouble(tap[c - 3], tap[c], tap[c + 3], tap[c + 6], xw[k]);
+            ASSERT_EQ(memcmp(&out[3 * k + c], &want, 4), 0)
+                << s.name << " dw " << dw << " pixel " << k << " channel " << c << ": "
+                << out[3 * k + c] << " vs " << want;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(GenericCubicSchedules, VerticalPassAndRunsMatchTheModel) {
+  for (const GenericCubicSchedule& s : kGenericCubicSchedules) {
+    if (!ProcessorRunsGenericSchedule(s.name)) continue;
+    std::mt19937 rng(616);
+    for (int32_t samples = 1; samples <= 70; ++samples) {
+      std::vector<float> rows[4];
+      for (auto& r : rows) {
+        r.resize(samples);
+        for (auto& v : r) {
+          // Intermediates as the horizontal pass makes them: mostly in range,
+          // sometimes overshooting either way, sometimes whole numbers.
+          const uint32_t kind = rng() % 8;
+          v = kind == 0   ? static_cast<float>(rng() % 256)
+              : kind == 1 ? -300.0f + 900.0f * static_cast<float>(rng() % 100000) / 100000.0f
+                          : 255.0f * static_cast<float>(rng() % 1000000) / 1000000.0f;
+        }
+      }
+      const float t = RandomCubicWeight(rng);
+      std::vector<uint8_t> out(samples + 16, 0xA5);
+      s.vertical(out.data(), samples, t, rows[0].data(), rows[1].data(), rows[2].data(),
+                 rows[3].data());
+      for (int32_t k = 0; k < samples; ++k) {
+        ASSERT_EQ(out[k], tzm_model::CubicVerticalDouble(rows[0][k], rows[1][k], rows[2][k],
+                                                         rows[3][k], t))
+            << s.name << " samples " << samples << " sample " << k;
+      }
+      for (int32_t k = samples; k < samples + 16; ++k) ASSERT_EQ(out[k], 0xA5);
+    }
+  }
+}
+
+// Enlargements run several destination rows per window of four buffered
+// rows; the row function against the whole-resize model, destination widths
+// around the vector steps.
+TEST(GenericCubicSchedules, RowsOfEnlargementsMatchTheModel) {
+  for (const GenericCubicSchedule& s : kGenericCubicSchedules) {
+    if (!ProcessorRunsGenericSchedule(s.name)) continue;
+    std::mt19937 rng(717);
+    for (int32_t n = 0; n < (kSanitized ? 60 : 300); ++n) {
+      const int32_t w = 4 + static_cast<int32_t>(rng() % 20);
+      const int32_t h = 4 + static_cast<int32_t>(rng() % 8);
+      Image img(w, h, static_cast<int32_t>(rng() % 5), rng);
+      const double yFactor = 1.0 + 0.25 * (rng() % 20);
+      const double xFactor = 0.3 + 0.1 * (rng() % 40);
+      const Call c{0, 0, w, h, xFactor, yFactor, 1000, 1000};
+      const Tables t = MakeTables(true, img, c);
+      Destination d(t.dstWidth, t.dstHeight, static_cast<int32_t>(rng() % 3));
+      RunCubic(s.rows, img, t, d);
+      ASSERT_EQ(d.Check(CubicModel(false, t, img.step), t.dstWidth, t.dstHeight), "")
+          << s.name << " " << w << "x" << h << " factors " << xFactor << " " << yFactor;
+    }
+  }
+}
+#endif  // TZM_ARCH_X86
+
 }  // namespace

@@ -1,0 +1,272 @@
+// Cubic rows, generic class in AVX2 instructions: the double-precision
+// passes of cubic_double.h with four samples per register, each sample's
+// operations the ones of the scalar passes in the same order (no fused
+// multiply-adds), so each float and byte is the scalar one.
+//
+// Horizontal pass, four pixels (twelve samples) per step: each pixel's twelve
+// tap bytes are loaded whole and shuffled so that every sample has its four
+// taps in one 32-bit lane, in the order of the samples in the output row;
+// the exact integer differences come from byte multiply-adds; the
+// coefficients of the four pixels are formed once and spread to the samples.
+// Vertical pass: sixteen samples per step, truncated with the exact
+// truncating conversion and clamped by saturating packs. The pixels and
+// samples left over go through the scalar code.
+#include <immintrin.h>
+#include <string.h>
+
+#include "resize/cubic_double.h"
+#include "resize/cubic_rows_driver.h"
+
+namespace tzm {
+namespace generic_avx2 {
+
+namespace {
+
+// The twelve tap bytes of one pixel (s[o - 3] to s[o + 8]) in bytes 0..11;
+// reads exactly those bytes.
+static inline __m128i LoadTaps(const uint8_t* tapMinus1) {
+  int32_t tail;
+  memcpy(&tail, tapMinus1 + 8, 4);
+  return _mm_insert_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tapMinus1)), tail, 2);
+}
+
+// One sample per lane, its four taps p0..p3 in bytes 0..3: p0, d1 = p1 - p0,
+// d2 = (p2 - p1) - d1 and d3 = ((p1 - 2 p2) + p3) - d2 (that is p2 - 2 p1 +
+// p0 and p3 - 3 p2 + 3 p1 - p0, exact in 16 and 32 bits), as doubles.
+struct SampleTaps {
+  __m256d p0, d1, d2, d3;
+};
+
+static inline SampleTaps TapsOf(__m128i lanes) {
+  const __m128i ones = _mm_set1_epi16(1);
+  const __m128i m1 = _mm_set1_epi32(0x000001FF);  // -1, 1, 0, 0
+  const __m128i m2 = _mm_set1_epi32(0x0001FE01);  // 1, -2, 1, 0
+  const __m128i m3 = _mm_set1_epi32(0x01FD03FF);  // -1, 3, -3, 1
+  SampleTaps t;
+  t.p0 = _mm256_cvtepi32_pd(_mm_and_si128(lanes, _mm_set1_epi32(0xFF)));
+  t.d1 = _mm256_cvtepi32_pd(_mm_madd_epi16(_mm_maddubs_epi16(lanes, m1), ones));
+  t.d2 = _mm256_cvtepi32_pd(_mm_madd_epi16(_mm_maddubs_epi16(lanes, m2), ones));
+  t.d3 = _mm256_cvtepi32_pd(_mm_madd_epi16(_mm_maddubs_epi16(lanes, m3), ones));
+  return t;
+}
+
+// ((p0 + c1 d1) + c2 d2) + c3 d3, rounded to float.
+static inline __m128 HorizontalSample(const SampleTaps& t, __m256d c1, __m256d c2, __m256d c3) {
+  const __m256d v = _mm256_add_pd(
+      _mm256_add_pd(_mm256_add_pd(t.p0, _mm256_mul_pd(c1, t.d1)), _mm256_mul_pd(c2, t.d2)),
+      _mm256_mul_pd(c3, t.d3));
+  return _mm256_cvtpd_ps(v);
+}
+
+// The coefficients of four destination columns, as CubicCoefficientsOf forms them.
+struct Coefficients4 {
+  __m256d c1, c2, c3;
+};
+
+static inline Coefficients4 CoefficientsOf4(__m128 t) {
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d td = _mm256_cvtps_pd(t);
+  Coefficients4 k;
+  k.c1 = _mm256_add_pd(one, td);
+  k.c2 = _mm256_mul_pd(_mm256_mul_pd(td, k.c1), _mm256_set1_pd(0.5));
+  k.c3 = _mm256_mul_pd(_mm256_mul_pd(_mm256_sub_pd(td, one), k.c2),
+                       _mm256_set1_pd(static_cast<double>(kCubicThird)));
+  return k;
+}
+
+}  // namespace
+
+__attribute__((force_align_arg_pointer)) void CubicHorizontalPass(
+    const uint8_t* srcRow, int32_t dstWidth, const ResizeOffset* colOffsets,
+    const float* xWeights, float* out) {
+  // Per pixel, the taps of channels 0, 1, 2 as 32-bit lanes (bytes c, c + 3,
+  // c + 6, c + 9), placed where the twelve samples of the four pixels fall
+  // in three registers: pixel 0 fills lanes 0..2 of the first, pixel 1 lane 3
+  // of the first and lanes 0..1 of the second, and so on (-1: zero).
+  const __m128i shuffle0 = _mm_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1);
+  const __m128i shuffle1 = _mm_setr_epi8(1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1, 0, 3, 6, 9);
+  const __m128i shuffle2 = _mm_setr_epi8(2, 5, 8, 11, -1, -1, -1, -1, 0, 3, 6, 9, 1, 4, 7, 10);
+  const __m128i shuffle3 = _mm_setr_epi8(-1, -1, -1, -1, 0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11);
+  const int32_t m = dstWidth - dstWidth % 4;
+  const uint8_t* base = srcRow - kResizeChannels;
+  for (int32_t x = 0; x < m; x += 4) {
+    const __m128i q0 = _mm_shuffle_epi8(LoadTaps(base + colOffsets[x]), shuffle0);
+    const __m128i q1 = _mm_shuffle_epi8(LoadTaps(base + colOffsets[x + 1]), shuffle1);
+    const __m128i q2 = _mm_shuffle_epi8(LoadTaps(base + colOffsets[x + 2]), shuffle2);
+    const __m128i q3 = _mm_shuffle_epi8(LoadTaps(base + colOffsets[x + 3]), shuffle3);
+    const Coefficients4 k = CoefficientsOf4(_mm_loadu_ps(xWeights + x));
+    float* o = out + 3 * static_cast<intptr_t>(x);
+    // Samples 0..3: pixels 0, 0, 0, 1.
+    const SampleTaps t0 = TapsOf(_mm_blend_epi32(q0, q1, 0x8));
+    _mm_storeu_ps(o, HorizontalSample(t0, _mm256_permute4x64_pd(k.c1, 0x40),
+                                      _mm256_permute4x64_pd(k.c2, 0x40),
+                                      _mm256_permute4x64_pd(k.c3, 0x40)));
+    // Samples 4..7: pixels 1, 1, 2, 2.
+    const SampleTaps t1 = TapsOf(_mm_blend_epi32(q1, q2, 0xC));
+    _mm_storeu_ps(o + 4, HorizontalSample(t1, _mm256_permute4x64_pd(k.c1, 0xA5),
+                                          _mm256_permute4x64_pd(k.c2, 0xA5),
+                                          _mm256_permute4x64_pd(k.c3, 0xA5)));
+    // Samples 8..11: pixels 2, 3, 3, 3.
+    const SampleTaps t2 = TapsOf(_mm_blend_epi32(q2, q3, 0xE));
+    _mm_storeu_ps(o + 8, HorizontalSample(t2, _mm256_permute4x64_pd(k.c1, 0xFE),
+                                          _mm256_permute4x64_pd(k.c2, 0xFE),
+                                          _mm256_permute4x64_pd(k.c3, 0xFE)));
+  }
+  CubicHorizontalDouble(srcRow, dstWidth - m, colOffsets + m, xWeights + m,
+                        out + 3 * static_cast<intptr_t>(m));
+}
+
+namespace {
+
+// The first row and the differences of four vertical samples, as
+// CubicVerticalTapsOf forms them.
+struct VerticalTaps4 {
+  __m256d r0, d1, d2, d3;
+};
+
+static inline VerticalTaps4 VerticalTapsOf4(const float* row0, const float* row1,
+                                            const float* row2, const float* row3, intptr_t i) {
+  const __m256d r0 = _mm256_cvtps_pd(_mm_loadu_ps(row0 + i));
+  const __m256d r1 = _mm256_cvtps_pd(_mm_loadu_ps(row1 + i));
+  const __m256d r2 = _mm256_cvtps_pd(_mm_loadu_ps(row2 + i));
+  const __m256d r3 = _mm256_cvtps_pd(_mm_loadu_ps(row3 + i));
+  VerticalTaps4 t;
+  t.r0 = r0;
+  t.d1 = _mm256_sub_pd(r1, r0);
+  t.d2 = _mm256_sub_pd(_mm256_sub_pd(r2, r1), t.d1);
+  t.d3 = _mm256_sub_pd(_mm256_add_pd(_mm256_sub_pd(_mm256_sub_pd(r3, r2), r2), r1), t.d2);
+  return t;
+}
+
+struct VerticalCoefficients {
+  __m256d c1, c2, c3;
+};
+
+static inline VerticalCoefficients VerticalCoefficientsOf(float t) {
+  const CubicCoefficients k = CubicCoefficientsOf(t);
+  return {_mm256_set1_pd(k.c1), _mm256_set1_pd(k.c2), _mm256_set1_pd(k.c3)};
+}
+
+// trunc((((r0 + c1 d1) + c2 d2) + c3 d3) + 1e-7) of four samples as 32-bit
+// integers (|s| < 2^17, so the truncating conversion is exact).
+static inline __m128i VerticalInts(const VerticalCoefficients& k, const VerticalTaps4& t) {
+  const __m256d s = _mm256_add_pd(
+      _mm256_add_pd(
+          _mm256_add_pd(_mm256_add_pd(t.r0, _mm256_mul_pd(k.c1, t.d1)), _mm256_mul_pd(k.c2, t.d2)),
+          _mm256_mul_pd(k.c3, t.d3)),
+      _mm256_set1_pd(1e-7));
+  return _mm256_cvttpd_epi32(s);
+}
+
+// Sixteen bytes: signed 16-bit and then unsigned 8-bit saturation, the clamp
+// to 0..255.
+static inline __m128i ClampToBytes(__m128i a, __m128i b, __m128i c, __m128i d) {
+  return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+}
+
+// Samples i..sampleCount-1 one at a time, the scalar pass's operations.
+static inline void VerticalScalarTail(uint8_t* dstRow, int32_t i, int32_t sampleCount, float t,
+                                      const float* row0, const float* row1, const float* row2,
+                                      const float* row3) {
+  const CubicCoefficients k = CubicCoefficientsOf(t);
+  for (; i < sampleCount; ++i) {
+    const CubicVerticalTaps taps = CubicVerticalTapsOf(row0, row1, row2, row3, i);
+    dstRow[i] = CubicVerticalByte(k, taps.r0, taps.d1, taps.d2, taps.d3);
+  }
+}
+
+}  // namespace
+
+__attribute__((force_align_arg_pointer)) void CubicVerticalPass(
+    uint8_t* dstRow, int32_t sampleCount, float t, const float* row0, const float* row1,
+    const float* row2, const float* row3) {
+  const VerticalCoefficients k = VerticalCoefficientsOf(t);
+  int32_t i = 0;
+  for (; i + 16 <= sampleCount; i += 16) {
+    const __m128i a = VerticalInts(k, VerticalTapsOf4(row0, row1, row2, row3, i));
+    const __m128i b = VerticalInts(k, VerticalTapsOf4(row0, row1, row2, row3, i + 4));
+    const __m128i c = VerticalInts(k, VerticalTapsOf4(row0, row1, row2, row3, i + 8));
+    const __m128i d = VerticalInts(k, VerticalTapsOf4(row0, row1, row2, row3, i + 12));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dstRow + i), ClampToBytes(a, b, c, d));
+  }
+  VerticalScalarTail(dstRow, i, sampleCount, t, row0, row1, row2, row3);
+}
+
+namespace {
+
+// kCount destination rows from the same four buffered rows: the taps of
+// each eight samples are formed once and combined by each row with its own
+// coefficients, the operations of CubicVerticalPass, so the same bytes. The
+// rows must not overlap.
+template <int32_t kCount>
+void VerticalRun(uint8_t* const* dstRows, const float* ts, int32_t sampleCount, const float* row0,
+                 const float* row1, const float* row2, const float* row3) {
+  VerticalCoefficients k[kCount];
+  for (int32_t r = 0; r < kCount; ++r) k[r] = VerticalCoefficientsOf(ts[r]);
+  int32_t i = 0;
+  for (; i + 8 <= sampleCount; i += 8) {
+    const VerticalTaps4 a = VerticalTapsOf4(row0, row1, row2, row3, i);
+    const VerticalTaps4 b = VerticalTapsOf4(row0, row1, row2, row3, i + 4);
+    for (int32_t r = 0; r < kCount; ++r) {
+      const __m128i w = _mm_packs_epi32(VerticalInts(k[r], a), VerticalInts(k[r], b));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(dstRows[r] + i), _mm_packus_epi16(w, w));
+    }
+  }
+  for (int32_t r = 0; r < kCount; ++r) {
+    VerticalScalarTail(dstRows[r], i, sampleCount, ts[r], row0, row1, row2, row3);
+  }
+}
+
+void VerticalRows(uint8_t* const* dstRows, const float* ts, int32_t count, int32_t sampleCount,
+                  const float* row0, const float* row1, const float* row2, const float* row3) {
+  switch (count) {
+    case 1:
+      CubicVerticalPass(dstRows[0], sampleCount, ts[0], row0, row1, row2, row3);
+      break;
+    case 2:
+      VerticalRun<2>(dstRows, ts, sampleCount, row0, row1, row2, row3);
+      break;
+    case 3:
+      VerticalRun<3>(dstRows, ts, sampleCount, row0, row1, row2, row3);
+      break;
+    default:
+      VerticalRun<4>(dstRows, ts, sampleCount, row0, row1, row2, row3);
+      break;
+  }
+}
+
+}  // namespace
+
+__attribute__((force_align_arg_pointer)) void ResizeCubicRows(
+    const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep, int32_t dstWidth,
+    int32_t dstHeight, const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,
+    const float* yWeights, const float* xWeights, float* bufA, float* bufB, float* bufC,
+    float* bufD) {
+  const int32_t sampleCount = 3 * dstWidth;
+  // Destination rows that overlap (a step shorter than the row) are written
+  // one whole row after the other, as the rows come.
+  if (dstStep < sampleCount) {
+    DriveCubicRows(&CubicHorizontalPass, &CubicVerticalPass, srcRoiOrigin, dst, srcStep, dstStep,
+                   dstWidth, dstHeight, rowOffsets, colOffsets, yWeights, xWeights, bufA, bufB,
+                   bufC, bufD);
+    return;
+  }
+  // Otherwise the rows that share the four buffered rows (an enlargement)
+  // form the taps once for up to four rows.
+  DriveCubicRowRuns(
+      &CubicHorizontalPass,
+      [=](int32_t first, int32_t count, const float* r0, const float* r1, const float* r2,
+          const float* r3) {
+        for (int32_t i = first; i < first + count; i += 4) {
+          const int32_t n = first + count - i < 4 ? first + count - i : 4;
+          uint8_t* rows[4];
+          for (int32_t r = 0; r < n; ++r) rows[r] = dst + static_cast<intptr_t>(i + r) * dstStep;
+          VerticalRows(rows, yWeights + i, n, sampleCount, r0, r1, r2, r3);
+        }
+      },
+      srcRoiOrigin, srcStep, dstWidth, dstHeight, rowOffsets, colOffsets, xWeights, bufA, bufB,
+      bufC, bufD);
+}
+
+}  // namespace generic_avx2
+}  // namespace tzm
