@@ -22,9 +22,9 @@ const ResizeClassRows kGenericScalar = {ResizeNearestRows, generic::ResizeLinear
 #if TZM_ARCH_X86
 // The generic arithmetic in SSE2 and AVX2 instructions.
 const ResizeClassRows kGenericSse2 = {ResizeNearestRows, generic::ResizeLinearRows,
-                                      generic_sse2::ResizeCubicRows, generic::ResizeSuperRows};
+                                      generic_sse2::ResizeCubicRows, generic_sse2::ResizeSuperRows};
 const ResizeClassRows kGenericAvx2 = {ResizeNearestRows, generic::ResizeLinearRows,
-                                      generic_avx2::ResizeCubicRows, generic::ResizeSuperRows};
+                                      generic_avx2::ResizeCubicRows, generic_avx2::ResizeSuperRows};
 // The SSE2 arithmetic in AVX2 instructions.
 const ResizeClassRows kSse2Avx2 = {ResizeNearestRows, sse2::ResizeLinearRows,
                                    sse2::ResizeCubicRows, sse2::ResizeSuperRows};
