@@ -16,8 +16,9 @@
 //   footprint lies inside, straight from the source rows in integers: every
 //   sum the accumulation row and the column sums form is then exact, so
 //   each output byte is a function of the exact weighted sum.
-// - The column sums of modes 1 to 3 keep the scalar code's double running
-//   sums, pixel by pixel.
+// - The column sums of modes 2 and 3: each pixel's three double running
+//   sums in packed-double lanes, the scalar code's operations in its order;
+//   mode 1 keeps the scalar code.
 //
 // Internal linkage: each including file gets its own copy, built with its
 // flags.
@@ -399,8 +400,82 @@ static bool GenericThreeHalvesWholeCall(const SuperCall& c, int32_t superMode, u
   return true;
 }
 
+// Modes 2 and 3 with the column schedule: each pixel whose columns lie
+// inside (kSuperStepInside) keeps its three double running sums in two
+// packed-double registers (channels 0 and 1, channel 2 and an unused lane),
+// with the scalar code's operations in its order: begun at 0.0, the leading
+// column times its weight, the whole columns, the trailing column times its
+// weight; then rounded to float and converted to bytes. `PixelBytes(acc,
+// step, area)` gives the four bytes of one such pixel (the fourth unused).
+// Pixel 0 and the other pixels go through the scalar code.
+template <class PixelBytes>
+static void GenericHorizontalFractionalWith(const SuperCall& c, const float* acc,
+                                            uint8_t* dstRow, int32_t dstWidth,
+                                            const SuperColumnStep* steps,
+                                            const PixelBytes& pixelBytes) {
+  if (steps == nullptr) {
+    SuperHorizontalFractional<SuperScalarOps>(c, acc, dstRow, dstWidth, nullptr);
+    return;
+  }
+  SuperFractionalFirstPixel<SuperScalarOps>(c, acc, dstRow);
+  for (int32_t m = 1; m < dstWidth; ++m) {
+    const SuperColumnStep& st = steps[m];
+    uint8_t* const pixel = dstRow + 3 * static_cast<intptr_t>(m);
+    if ((st.kinds & kSuperStepInside) == 0) {
+      SuperFractionalPixel<SuperScalarOps>(c, acc, st, pixel);
+      continue;
+    }
+    const uint32_t bytes = pixelBytes(acc, st, c.area);
+    if (m + 1 < dstWidth) {
+      memcpy(pixel, &bytes, 4);  // the fourth byte is the next pixel's, written after
+    } else {
+      pixel[0] = static_cast<uint8_t>(bytes);
+      pixel[1] = static_cast<uint8_t>(bytes >> 8);
+      pixel[2] = static_cast<uint8_t>(bytes >> 16);
+    }
+  }
+}
+
+// The three floats of a column (exactly those) as doubles: channels 0 and 1,
+// channel 2 and 0.
+static inline void GenericColumnPd(const float* column, __m128d* lo, __m128d* hi) {
+  const __m128 f = _mm_movelh_ps(
+      _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(column)),
+      _mm_load_ss(column + 2));
+  *lo = _mm_cvtps_pd(f);
+  *hi = _mm_cvtps_pd(_mm_movehl_ps(f, f));
+}
+
+static inline uint32_t GenericPixelBytesSse2(const float* acc, const SuperColumnStep& st,
+                                             double area) {
+  __m128d lo = _mm_setzero_pd(), hi = _mm_setzero_pd();
+  __m128d clo, chi;
+  if (st.lead >= 0) {
+    const __m128d w = _mm_set1_pd(st.leadWeight);
+    GenericColumnPd(acc + 3 * static_cast<intptr_t>(st.lead), &clo, &chi);
+    lo = _mm_add_pd(lo, _mm_mul_pd(clo, w));
+    hi = _mm_add_pd(hi, _mm_mul_pd(chi, w));
+  }
+  const float* col = acc + 3 * static_cast<intptr_t>(st.first);
+  for (int32_t q = 0; q < st.count; ++q, col += 3) {
+    GenericColumnPd(col, &clo, &chi);
+    lo = _mm_add_pd(lo, clo);
+    hi = _mm_add_pd(hi, chi);
+  }
+  if (st.trail >= 0) {
+    const __m128d w = _mm_set1_pd(st.trailWeight);
+    GenericColumnPd(acc + 3 * static_cast<intptr_t>(st.trail), &clo, &chi);
+    lo = _mm_add_pd(lo, _mm_mul_pd(clo, w));
+    hi = _mm_add_pd(hi, _mm_mul_pd(chi, w));
+  }
+  // Each sum rounded to float once, then converted back exactly.
+  const __m128d flo = _mm_cvtps_pd(_mm_cvtpd_ps(lo));
+  const __m128d fhi = _mm_cvtps_pd(_mm_cvtpd_ps(hi));
+  return GenericOutputBytes(flo, fhi, _mm_set1_pd(area));
+}
+
 // The generic arithmetic with the row kernels above; the column sums of
-// modes 1 to 3 are the scalar code's.
+// mode 1 are the scalar code's.
 struct SuperGenericSse2Ops : SuperScalarOps {
   static void AddRowsU32(uint32_t* acc, const uint8_t* row, intptr_t step, int32_t count,
                          int32_t samples) {
@@ -416,6 +491,10 @@ struct SuperGenericSse2Ops : SuperScalarOps {
   static void HorizontalU32(const SuperCall& c, const uint32_t* acc, uint8_t* dstRow,
                             int32_t dstWidth) {
     GenericHorizontalInt(c, acc, dstRow, dstWidth);
+  }
+  static void HorizontalFractional(const SuperCall& c, const float* acc, uint8_t* dstRow,
+                                   int32_t dstWidth, const SuperColumnStep* steps) {
+    GenericHorizontalFractionalWith(c, acc, dstRow, dstWidth, steps, GenericPixelBytesSse2);
   }
   static bool WholeCall(const SuperCall& c, int32_t superMode, uint8_t* dst, int32_t dstStep,
                         int32_t dstWidth, int32_t dstHeight) {
