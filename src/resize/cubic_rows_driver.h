@@ -22,8 +22,10 @@ using CubicVerticalPassFn = void (*)(uint8_t* dstRow, int32_t sampleCount, float
 // forms the `count` consecutive destination rows from `first` on, which all
 // take the same four buffered rows (an enlargement gives several destination
 // rows per window).
-template <class VerticalRun>
-static inline void DriveCubicRowRuns(CubicHorizontalPassFn horizontal,
+// `horizontal(srcRow, dstWidth, colOffsets, xWeights, out)` filters one
+// source row (a CubicHorizontalPassFn or any callable like it).
+template <class Horizontal, class VerticalRun>
+static inline void DriveCubicRowRuns(const Horizontal& horizontal,
                                      const VerticalRun& verticalRun, const uint8_t* srcRoiOrigin,
                                      int32_t srcStep, int32_t dstWidth, int32_t dstHeight,
                                      const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,
@@ -79,7 +81,8 @@ static inline void DriveCubicRowRuns(CubicHorizontalPassFn horizontal,
 
 // One destination row at a time: `vertical` blends the four buffered rows
 // into each.
-static inline void DriveCubicRows(CubicHorizontalPassFn horizontal, CubicVerticalPassFn vertical,
+template <class Horizontal>
+static inline void DriveCubicRows(const Horizontal& horizontal, CubicVerticalPassFn vertical,
                                   const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,
                                   int32_t dstStep, int32_t dstWidth, int32_t dstHeight,
                                   const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,

@@ -80,11 +80,35 @@ static inline __m128 HorizontalChannel(const Coefficients2& k01, const Coefficie
   return _mm_movelh_ps(_mm_cvtpd_ps(v01), _mm_cvtpd_ps(v23));
 }
 
-}  // namespace
+// The coefficients of the four pixels from x on, in the order c1, c2, c3 of
+// pixels 0 and 1, then of pixels 2 and 3.
+static inline void CoefficientsOf4(const float* xWeights, int32_t x, Coefficients2* k01,
+                                   Coefficients2* k23) {
+  const __m128 t = _mm_loadu_ps(xWeights + x);
+  *k01 = CoefficientsOf2(_mm_cvtps_pd(t));
+  *k23 = CoefficientsOf2(_mm_cvtps_pd(_mm_movehl_ps(t, t)));
+}
 
-__attribute__((force_align_arg_pointer)) void CubicHorizontalPass(
-    const uint8_t* srcRow, int32_t dstWidth, const ResizeOffset* colOffsets,
-    const float* xWeights, float* out) {
+// Formed once per call for every source row (the same doubles each time):
+// the coefficients of each group of four pixels, six packed doubles.
+static inline void FillCoefficientTable(const float* xWeights, int32_t dstWidth, __m128d* table) {
+  for (int32_t x = 0; x + 4 <= dstWidth; x += 4, table += 6) {
+    Coefficients2 k01, k23;
+    CoefficientsOf4(xWeights, x, &k01, &k23);
+    table[0] = k01.c1;
+    table[1] = k01.c2;
+    table[2] = k01.c3;
+    table[3] = k23.c1;
+    table[4] = k23.c2;
+    table[5] = k23.c3;
+  }
+}
+
+// The pass, with the coefficients of each group of four pixels formed here
+// or read from a table of FillCoefficientTable (null: formed here).
+static inline void HorizontalPass(const uint8_t* srcRow, int32_t dstWidth,
+                                  const ResizeOffset* colOffsets, const float* xWeights,
+                                  const __m128d* table, float* out) {
   const __m128i zero = _mm_setzero_si128();
   const int32_t m = dstWidth - dstWidth % 4;
   const uint8_t* base = srcRow - kResizeChannels;
@@ -130,9 +154,14 @@ __attribute__((force_align_arg_pointer)) void CubicHorizontalPass(
     const __m128i e3 =
         _mm_sub_epi16(_mm_add_epi16(_mm_sub_epi16(s1, _mm_add_epi16(s2, s2)), s3), e2);
 
-    const __m128 t = _mm_loadu_ps(xWeights + x);
-    const Coefficients2 k01 = CoefficientsOf2(_mm_cvtps_pd(t));
-    const Coefficients2 k23 = CoefficientsOf2(_mm_cvtps_pd(_mm_movehl_ps(t, t)));
+    Coefficients2 k01, k23;
+    if (table != nullptr) {
+      const __m128d* k = table + 6 * static_cast<intptr_t>(x / 4);
+      k01 = {k[0], k[1], k[2]};
+      k23 = {k[3], k[4], k[5]};
+    } else {
+      CoefficientsOf4(xWeights, x, &k01, &k23);
+    }
     const __m128 v0 = HorizontalChannel(k01, k23, _mm_unpacklo_epi16(t0, zero), SignedLow(d1),
                                         SignedLow(d2), SignedLow(d3));
     const __m128 v1 = HorizontalChannel(k01, k23, _mm_unpackhi_epi16(t0, zero), SignedHigh(d1),
@@ -154,6 +183,14 @@ __attribute__((force_align_arg_pointer)) void CubicHorizontalPass(
   }
   CubicHorizontalDouble(srcRow, dstWidth - m, colOffsets + m, xWeights + m,
                         out + 3 * static_cast<intptr_t>(m));
+}
+
+}  // namespace
+
+__attribute__((force_align_arg_pointer)) void CubicHorizontalPass(
+    const uint8_t* srcRow, int32_t dstWidth, const ResizeOffset* colOffsets,
+    const float* xWeights, float* out) {
+  HorizontalPass(srcRow, dstWidth, colOffsets, xWeights, nullptr, out);
 }
 
 namespace {
@@ -290,16 +327,20 @@ void VerticalRows(uint8_t* const* dstRows, const float* ts, int32_t count, int32
 
 }  // namespace
 
-__attribute__((force_align_arg_pointer)) void ResizeCubicRows(
-    const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep, int32_t dstWidth,
-    int32_t dstHeight, const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,
-    const float* yWeights, const float* xWeights, float* bufA, float* bufB, float* bufC,
-    float* bufD) {
+namespace {
+
+// The rows of ResizeCubicRows with the horizontal pass `horizontal`.
+template <class Horizontal>
+void RowsWith(const Horizontal& horizontal, const uint8_t* srcRoiOrigin, uint8_t* dst,
+              int32_t srcStep, int32_t dstStep, int32_t dstWidth, int32_t dstHeight,
+              const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,
+              const float* yWeights, const float* xWeights, float* bufA, float* bufB,
+              float* bufC, float* bufD) {
   const int32_t sampleCount = 3 * dstWidth;
   // Destination rows that overlap (a step shorter than the row) are written
   // one whole row after the other, as the rows come.
   if (dstStep < sampleCount) {
-    DriveCubicRows(&CubicHorizontalPass, &CubicVerticalPass, srcRoiOrigin, dst, srcStep, dstStep,
+    DriveCubicRows(horizontal, &CubicVerticalPass, srcRoiOrigin, dst, srcStep, dstStep,
                    dstWidth, dstHeight, rowOffsets, colOffsets, yWeights, xWeights, bufA, bufB,
                    bufC, bufD);
     return;
@@ -307,7 +348,7 @@ __attribute__((force_align_arg_pointer)) void ResizeCubicRows(
   // Otherwise the rows that share the four buffered rows (an enlargement)
   // form the taps once for up to four rows.
   DriveCubicRowRuns(
-      &CubicHorizontalPass,
+      horizontal,
       [=](int32_t first, int32_t count, const float* r0, const float* r1, const float* r2,
           const float* r3) {
         for (int32_t i = first; i < first + count; i += 4) {
@@ -319,6 +360,27 @@ __attribute__((force_align_arg_pointer)) void ResizeCubicRows(
       },
       srcRoiOrigin, srcStep, dstWidth, dstHeight, rowOffsets, colOffsets, xWeights, bufA, bufB,
       bufC, bufD);
+}
+
+}  // namespace
+
+__attribute__((force_align_arg_pointer)) void ResizeCubicRows(
+    const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep, int32_t dstWidth,
+    int32_t dstHeight, const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,
+    const float* yWeights, const float* xWeights, float* bufA, float* bufB, float* bufC,
+    float* bufD) {
+  // The horizontal coefficients once per call, in scratch (without it they
+  // are formed in every pass: the same doubles).
+  __m128d* const table =
+      dstWidth >= 4 ? static_cast<__m128d*>(ScratchAlloc(6 * (dstWidth / 4), 16)) : nullptr;
+  if (table != nullptr) FillCoefficientTable(xWeights, dstWidth, table);
+  const auto horizontal = [table](const uint8_t* srcRow, int32_t width,
+                                  const ResizeOffset* cols, const float* weights, float* out) {
+    HorizontalPass(srcRow, width, cols, weights, table, out);
+  };
+  RowsWith(horizontal, srcRoiOrigin, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets,
+           colOffsets, yWeights, xWeights, bufA, bufB, bufC, bufD);
+  ScratchFree(table);
 }
 
 }  // namespace generic_sse2
