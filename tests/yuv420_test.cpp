@@ -234,11 +234,14 @@ TEST_P(Yuv420Test, AllInputsMatchCoreArithmeticWithKnownDifferenceCounts) {
   constexpr int kPairs = 256 * 64;
   constexpr int kWidth = 2 * kPairs;
   // Narrow calls: 3 pairs stay below the SSE class's four-pair step, 7 below
-  // the SSE2 class's eight-pair step; 15 pairs take the SSE2 class's vector
-  // step twice, the second overlapping the first, and stay below the
-  // sixteen-pair step of its AVX2 schedule, which 31 pairs take twice.
+  // the eight-pair steps of the SSE2 class and of the generic class's vector
+  // schedules; 15 pairs take an eight-pair step twice, the second overlapping
+  // the first, and stay below the sixteen-pair steps of the AVX2 schedules,
+  // which 31 pairs take twice.
   std::vector<int> chunks = {kPairs, cls == tzm::CpuClassSse ? 3 : 7};
-  if (cls == tzm::CpuClassSse2) chunks.insert(chunks.end(), {15, 31});
+  if (cls == tzm::CpuClassSse2 || cls == tzm::CpuClassGeneric) {
+    chunks.insert(chunks.end(), {15, 31});
+  }
 
   std::vector<uint8_t> y(2 * static_cast<size_t>(kWidth)), u(kPairs), v(kPairs);
   for (int n = 0; n < kPairs; ++n) {

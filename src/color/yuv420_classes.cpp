@@ -14,9 +14,13 @@ namespace {
 
 const Yuv420ClassKernels kGenericScalar = {generic::Yuv420ToRgbPlanes, generic::Yuv420ToRgbRowPair};
 #if TZM_ARCH_X86
-// The generic arithmetic in SSE2 and AVX2 instructions.
-const Yuv420ClassKernels kGenericSse2 = {generic::Yuv420ToRgbPlanes, generic::Yuv420ToRgbRowPair};
-const Yuv420ClassKernels kGenericAvx2 = {generic::Yuv420ToRgbPlanes, generic::Yuv420ToRgbRowPair};
+// The generic arithmetic in SSE2 and AVX2 instructions: 16-bit lanes, eight
+// or sixteen chroma pairs per step, the split coefficients of
+// yuv420_generic_x86.h; rows of fewer than eight pairs run the scalar core.
+const Yuv420ClassKernels kGenericSse2 = {generic_sse2::Yuv420ToRgbPlanes,
+                                         generic_sse2::Yuv420ToRgbRowPair};
+const Yuv420ClassKernels kGenericAvx2 = {generic_avx2::Yuv420ToRgbPlanes,
+                                         generic_avx2::Yuv420ToRgbRowPair};
 // The SSE2 arithmetic in AVX2 instructions, sixteen chroma pairs per step.
 const Yuv420ClassKernels kSse2Avx2 = {sse2_avx2::Yuv420ToRgbPlanes, sse2_avx2::Yuv420ToRgbRowPair};
 const Yuv420ClassKernels kSseKernels = {sse::Yuv420ToRgbPlanes, sse::Yuv420ToRgbRowPair};

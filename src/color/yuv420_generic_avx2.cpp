@@ -1,0 +1,137 @@
+// Colour conversion, generic class in AVX2 instructions: sixteen chroma pairs
+// per step in 16-bit lanes, the arithmetic of yuv420_generic_x86.h in 256-bit
+// vectors; rows of 8 to 15 pairs in its 128-bit steps, rows of fewer than
+// eight pairs through the scalar core. The same bytes as the scalar schedule.
+#include <immintrin.h>
+#include <stdint.h>
+
+#include "color/yuv420.h"
+#include "color/yuv420_driver.h"
+#include "color/yuv420_generic_x86.h"
+
+namespace tzm {
+namespace generic_avx2 {
+namespace {
+
+// Selects 32-bit lanes (a[i], a[j], b[k], b[l]) within each 128-bit half.
+template <int I, int J, int K, int L>
+inline __m256i Select32x2(__m256i a, __m256i b) {
+  return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b),
+                                               _MM_SHUFFLE(L, K, J, I)));
+}
+
+// Interleave3x16 (yuv420_interleave_sse2.h) in each 128-bit half.
+inline void Interleave3x16x2(__m256i a, __m256i b, __m256i c, __m256i* out) {
+  const __m256i low = _mm256_set1_epi32(0x0000FFFF);
+  const __m256i x = _mm256_or_si256(_mm256_and_si256(a, low), _mm256_slli_epi32(b, 16));
+  const __m256i y = _mm256_or_si256(_mm256_and_si256(c, low), _mm256_andnot_si256(low, a));
+  const __m256i z = _mm256_or_si256(_mm256_srli_epi32(b, 16), _mm256_andnot_si256(low, c));
+  const __m256i xy01 = _mm256_unpacklo_epi32(x, y);
+  const __m256i xy23 = _mm256_unpackhi_epi32(x, y);
+  const __m256i t0 = Select32x2<0, 0, 2, 2>(z, xy01);
+  out[0] = Select32x2<0, 1, 0, 2>(xy01, t0);
+  const __m256i t1 = Select32x2<3, 3, 1, 1>(xy01, z);
+  out[1] = Select32x2<0, 2, 0, 1>(t1, xy23);
+  const __m256i t2 = Select32x2<2, 3, 2, 3>(xy23, z);
+  out[2] = _mm256_shuffle_epi32(t2, _MM_SHUFFLE(3, 1, 0, 2));
+}
+
+// One luma row of sixteen pairs from its three vectors of byte pairs (pairs
+// 0..7 in the low halves, 8..15 in the high ones): 96 bytes in three stores.
+inline void StoreRow256(__m256i rgLeft, __m256i brPair, __m256i gbRight, uint8_t* dstRow) {
+  __m256i out[3];
+  Interleave3x16x2(rgLeft, brPair, gbRight, out);
+  __m256i* dst = reinterpret_cast<__m256i*>(dstRow);
+  _mm256_storeu_si256(dst, _mm256_permute2x128_si256(out[0], out[1], 0x20));
+  _mm256_storeu_si256(dst + 1, _mm256_permute2x128_si256(out[2], out[0], 0x30));
+  _mm256_storeu_si256(dst + 2, _mm256_permute2x128_si256(out[1], out[2], 0x31));
+}
+
+// Sixteen chroma pairs of both luma rows: GenericEightPairs in 256-bit
+// vectors. The chroma lanes are widened in order, so lane i of every term is
+// pair i; the 128-bit halves of the packs and byte interleaves then hold
+// pairs 0..7 and 8..15 of a row.
+inline void SixteenPairs(const uint8_t* yRow0, const uint8_t* yRow1, const uint8_t* uRow,
+                         const uint8_t* vRow, uint8_t* dstRow0, uint8_t* dstRow1) {
+  const __m256i bias = _mm256_set1_epi16(128);
+  const __m256i du = _mm256_sub_epi16(
+      _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(uRow))), bias);
+  const __m256i dv = _mm256_sub_epi16(
+      _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(vRow))), bias);
+  const __m256i tR =
+      _mm256_add_epi16(dv, _mm256_mulhi_epi16(dv, _mm256_set1_epi16(kYuvVToRFraction)));
+  const __m256i gk = _mm256_set1_epi32(static_cast<int32_t>(
+      static_cast<uint32_t>(static_cast<uint16_t>(kYuvUToGNegated)) << 16 |
+      static_cast<uint16_t>(kYuvVToGFraction)));
+  // Pairs 0..3 and 8..11, then 4..7 and 12..15; the pack restores the order.
+  const __m256i g0 = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(dv, du), gk), 16);
+  const __m256i g1 = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(dv, du), gk), 16);
+  const __m256i tG = _mm256_sub_epi16(_mm256_packs_epi32(g0, g1), dv);
+  const __m256i tB = _mm256_add_epi16(
+      _mm256_add_epi16(du, du), _mm256_mulhi_epi16(du, _mm256_set1_epi16(kYuvUToBFraction)));
+
+  const __m256i lowBytes = _mm256_set1_epi16(0x00FF);
+  const __m256i y0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(yRow0));
+  const __m256i y1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(yRow1));
+  const __m256i left0 = _mm256_and_si256(y0, lowBytes);
+  const __m256i right0 = _mm256_srli_epi16(y0, 8);
+  const __m256i left1 = _mm256_and_si256(y1, lowBytes);
+  const __m256i right1 = _mm256_srli_epi16(y1, 8);
+  // Per half: 8 bytes of row 0, then 8 of row 1.
+  const __m256i rLeft =
+      _mm256_packus_epi16(_mm256_add_epi16(left0, tR), _mm256_add_epi16(left1, tR));
+  const __m256i gLeft =
+      _mm256_packus_epi16(_mm256_add_epi16(left0, tG), _mm256_add_epi16(left1, tG));
+  const __m256i bLeft =
+      _mm256_packus_epi16(_mm256_add_epi16(left0, tB), _mm256_add_epi16(left1, tB));
+  const __m256i rRight =
+      _mm256_packus_epi16(_mm256_add_epi16(right0, tR), _mm256_add_epi16(right1, tR));
+  const __m256i gRight =
+      _mm256_packus_epi16(_mm256_add_epi16(right0, tG), _mm256_add_epi16(right1, tG));
+  const __m256i bRight =
+      _mm256_packus_epi16(_mm256_add_epi16(right0, tB), _mm256_add_epi16(right1, tB));
+  StoreRow256(_mm256_unpacklo_epi8(rLeft, gLeft), _mm256_unpacklo_epi8(bLeft, rRight),
+              _mm256_unpacklo_epi8(gRight, bRight), dstRow0);
+  StoreRow256(_mm256_unpackhi_epi8(rLeft, gLeft), _mm256_unpackhi_epi8(bLeft, rRight),
+              _mm256_unpackhi_epi8(gRight, bRight), dstRow1);
+}
+
+}  // namespace
+
+// The entries realign the stack: a 32-bit caller guarantees only 4 bytes.
+__attribute__((force_align_arg_pointer)) void Yuv420ToRgbRowPair(
+    const uint8_t* yRow0, const uint8_t* yRow1, const uint8_t* uRow, const uint8_t* vRow,
+    uint8_t* dstRow0, uint8_t* dstRow1, int32_t pairs) {
+  if (pairs < 8) {
+    Yuv420RowPairScalar(yRow0, yRow1, uRow, vRow, dstRow0, dstRow1, pairs);
+    return;
+  }
+  if (pairs < 16) {
+    GenericRowPair128(yRow0, yRow1, uRow, vRow, dstRow0, dstRow1, 0, pairs);
+    return;
+  }
+  // Sixteen pairs per step; a remainder ends with one more step over the last
+  // sixteen pairs, overlapping the previous one (see GenericRowPair128).
+  // Byte offsets reach 6 x pairs: pointer-sized.
+  intptr_t i = 0;
+  for (; i + 16 <= pairs; i += 16) {
+    SixteenPairs(yRow0 + 2 * i, yRow1 + 2 * i, uRow + i, vRow + i, dstRow0 + 6 * i,
+                 dstRow1 + 6 * i);
+  }
+  if (i < pairs) {
+    i = pairs - 16;
+    SixteenPairs(yRow0 + 2 * i, yRow1 + 2 * i, uRow + i, vRow + i, dstRow0 + 6 * i,
+                 dstRow1 + 6 * i);
+  }
+}
+
+__attribute__((force_align_arg_pointer)) void Yuv420ToRgbPlanes(
+    const uint8_t* yPlane, const uint8_t* uPlane, const uint8_t* vPlane, uint8_t* dst,
+    int32_t width, int32_t height, intptr_t yStep, intptr_t uStep, intptr_t vStep,
+    intptr_t dstStep) {
+  Yuv420ToRgbPlanesWith(Yuv420ToRgbRowPair, nullptr, yPlane, uPlane, vPlane, dst, width, height,
+                        yStep, uStep, vStep, dstStep);
+}
+
+}  // namespace generic_avx2
+}  // namespace tzm
