@@ -12,9 +12,11 @@ namespace {
 
 const DctClassCores kGenericScalar = {generic::Dct8x8FwdCore, generic::Dct8x8InvCore};
 #if TZM_ARCH_X86
-// The generic arithmetic in SSE2 and AVX2 instructions.
-const DctClassCores kGenericSse2 = {generic::Dct8x8FwdCore, generic::Dct8x8InvCore};
-const DctClassCores kGenericAvx2 = {generic::Dct8x8FwdCore, generic::Dct8x8InvCore};
+// The generic arithmetic in SSE2 and AVX2 instructions: the one-dimensional
+// kernels in 32-bit lanes, one lane per row or column, the block transposed
+// around the passes (SSE2 forms the 32-bit low products from 16-bit ones).
+const DctClassCores kGenericSse2 = {generic_sse2::Dct8x8FwdCore, generic_sse2::Dct8x8InvCore};
+const DctClassCores kGenericAvx2 = {generic_avx2::Dct8x8FwdCore, generic_avx2::Dct8x8InvCore};
 // The SSE2 arithmetic in AVX2 instructions.
 const DctClassCores kSse2Avx2 = {sse2::Dct8x8FwdCore, sse2::Dct8x8InvCore};
 const DctClassCores kMmxCores = {mmx::Dct8x8FwdCore, mmx::Dct8x8InvCore};

@@ -1,0 +1,84 @@
+// The generic class's DCT in AVX2 instructions: the 32-bit lane operations of
+// dct_generic_vector.h on eight lanes, one row or column of the block per
+// vector, and the transpose and the 16-bit conversions around the passes.
+//
+// Everything here has internal linkage (see dct_generic_vector.h).
+#ifndef TZM_DCT_DCT_GENERIC_AVX2_H
+#define TZM_DCT_DCT_GENERIC_AVX2_H
+
+#include <immintrin.h>
+#include <stdint.h>
+
+#include "dct/dct_generic_vector.h"
+
+namespace tzm {
+namespace {
+
+struct Lanes256 {
+  using T = __m256i;
+  static T Add(T a, T b) { return _mm256_add_epi32(a, b); }
+  static T Sub(T a, T b) { return _mm256_sub_epi32(a, b); }
+  static T Set(uint32_t c) { return _mm256_set1_epi32(static_cast<int32_t>(c)); }
+  // The low 32 bits of the product.
+  template <uint32_t kC>
+  static T MulBy(T a) {
+    return _mm256_mullo_epi32(a, Set(kC));
+  }
+  template <int kS>
+  static T Sar(T a) {
+    return _mm256_srai_epi32(a, kS);
+  }
+  template <int kS>
+  static T Shl(T a) {
+    return _mm256_slli_epi32(a, kS);
+  }
+};
+
+// Eight 16-bit values at any address (unaligned, odd addresses included),
+// sign-extended to 32-bit lanes.
+inline __m256i LoadRow256(const int16_t* p) {
+  return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// The sign-extended low 16 bits of every lane: the value a 16-bit store
+// keeps, as the next pass reads it.
+inline __m256i Low16(__m256i a) { return _mm256_srai_epi32(_mm256_slli_epi32(a, 16), 16); }
+
+// Rows r[0..7] of an 8x8 block of 32-bit lanes become its columns, in place.
+inline void Transpose8x8(__m256i* r) {
+  const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
+  const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+  const __m256i t4 = _mm256_unpacklo_epi32(r[4], r[5]), t5 = _mm256_unpackhi_epi32(r[4], r[5]);
+  const __m256i t6 = _mm256_unpacklo_epi32(r[6], r[7]), t7 = _mm256_unpackhi_epi32(r[6], r[7]);
+  // Per 128-bit half: (r0, r1, r2, r3) of columns k and k + 4, then of r4..r7.
+  const __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
+  const __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
+  const __m256i u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
+  const __m256i u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
+  r[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
+  r[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
+  r[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
+  r[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
+  r[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
+  r[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
+  r[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
+  r[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
+}
+
+// Stores the low 16 bits of the lanes of rows r[0..7] as the 64 values of
+// the block (any address): masked to 16 bits, the unsigned pack is exact.
+inline void StoreBlock256(const __m256i* r, int16_t* dst) {
+  const __m256i mask = _mm256_set1_epi32(0xFFFF);
+  for (int32_t k = 0; k < 8; k += 2) {
+    const __m256i packed =
+        _mm256_packus_epi32(_mm256_and_si256(r[k], mask), _mm256_and_si256(r[k + 1], mask));
+    // The pack interleaves the halves: rows k and k + 1 back in order.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 8 * k),
+                        _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0)));
+  }
+}
+
+}  // namespace
+}  // namespace tzm
+
+#endif  // TZM_DCT_DCT_GENERIC_AVX2_H
