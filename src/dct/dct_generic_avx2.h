@@ -14,15 +14,36 @@
 namespace tzm {
 namespace {
 
+// Eight 32-bit lanes as a constant expression.
+typedef int32_t Int32x8 __attribute__((vector_size(32)));
+
+// Constant c in every lane, read from memory. The compiler would otherwise
+// build each one in a general register and broadcast it, taking the shuffle
+// units the transposes and shifts need; hiding the table's address behind an
+// empty asm leaves it a memory operand.
+template <uint32_t kC>
+inline __m256i Broadcast256() {
+  static const Int32x8 kValue = {static_cast<int32_t>(kC), static_cast<int32_t>(kC),
+                                 static_cast<int32_t>(kC), static_cast<int32_t>(kC),
+                                 static_cast<int32_t>(kC), static_cast<int32_t>(kC),
+                                 static_cast<int32_t>(kC), static_cast<int32_t>(kC)};
+  const Int32x8* value = &kValue;
+  __asm__("" : "+r"(value));
+  return reinterpret_cast<__m256i>(*value);
+}
+
 struct Lanes256 {
   using T = __m256i;
   static T Add(T a, T b) { return _mm256_add_epi32(a, b); }
   static T Sub(T a, T b) { return _mm256_sub_epi32(a, b); }
-  static T Set(uint32_t c) { return _mm256_set1_epi32(static_cast<int32_t>(c)); }
+  template <uint32_t kC>
+  static T Set() {
+    return Broadcast256<kC>();
+  }
   // The low 32 bits of the product.
   template <uint32_t kC>
   static T MulBy(T a) {
-    return _mm256_mullo_epi32(a, Set(kC));
+    return _mm256_mullo_epi32(a, Broadcast256<kC>());
   }
   template <int kS>
   static T Sar(T a) {
@@ -42,7 +63,10 @@ inline __m256i LoadRow256(const int16_t* p) {
 
 // The sign-extended low 16 bits of every lane: the value a 16-bit store
 // keeps, as the next pass reads it.
-inline __m256i Low16(__m256i a) { return _mm256_srai_epi32(_mm256_slli_epi32(a, 16), 16); }
+inline __m256i Low16(__m256i a) {
+  const __m256i half = Broadcast256<32768>();
+  return _mm256_sub_epi32(_mm256_and_si256(_mm256_add_epi32(a, half), Broadcast256<0xFFFF>()), half);
+}
 
 // Rows r[0..7] of an 8x8 block of 32-bit lanes become its columns, in place.
 inline void Transpose8x8(__m256i* r) {

@@ -25,7 +25,10 @@ struct Lanes128 {
   using T = __m128i;
   static T Add(T a, T b) { return _mm_add_epi32(a, b); }
   static T Sub(T a, T b) { return _mm_sub_epi32(a, b); }
-  static T Set(uint32_t c) { return _mm_set1_epi32(static_cast<int32_t>(c)); }
+  template <uint32_t kC>
+  static T Set() {
+    return _mm_set1_epi32(static_cast<int32_t>(kC));
+  }
   // The low 32 bits of the product, from 16-bit products (see above).
   template <uint32_t kC>
   static T MulBy(T a) {

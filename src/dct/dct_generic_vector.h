@@ -8,7 +8,7 @@
 // constant R is added once to a term that two outputs share (t + R for
 // outputs 2 and 6, and so on) instead of to each output.
 //
-// `V` supplies the vector type T and, for 32-bit lanes, Add, Sub, Set
+// `V` supplies the vector type T and, for 32-bit lanes, Add, Sub, Set<c>
 // (broadcast), MulBy<c> (product with a constant 0 <= c < 65536, modulo
 // 2^32), Sar<s> and Shl<s>. Negative constants are applied as the subtraction
 // of the product with their magnitude, the same value modulo 2^32.
@@ -29,7 +29,7 @@ template <class V, bool kColumn>
 inline void GenericFwdKernelV(const typename V::T* x, typename V::T* y) {
   using T = typename V::T;
   constexpr int S = kColumn ? 21 : 12;
-  const T R = V::Set(kColumn ? (1u << 20) : (1u << 11));
+  const T R = V::template Set<kColumn ? (1u << 20) : (1u << 11)>();
   const T s07 = V::Add(x[0], x[7]), s16 = V::Add(x[1], x[6]);
   const T s25 = V::Add(x[2], x[5]), s34 = V::Add(x[3], x[4]);
   const T d07 = V::Sub(x[0], x[7]), d16 = V::Sub(x[1], x[6]);
@@ -39,7 +39,7 @@ inline void GenericFwdKernelV(const typename V::T* x, typename V::T* y) {
   const T a0 = V::Add(s07, s34), a1 = V::Add(s16, s25);
   const T a2 = V::Sub(s16, s25), a3 = V::Sub(s07, s34);
   if (kColumn) {
-    const T r6 = V::Set(32);
+    const T r6 = V::template Set<32>();
     y[0] = V::template Sar<6>(V::Add(V::Add(a0, a1), r6));
     y[4] = V::template Sar<6>(V::Add(V::Sub(a0, a1), r6));
   } else {
@@ -51,7 +51,7 @@ inline void GenericFwdKernelV(const typename V::T* x, typename V::T* y) {
   y[6] = V::template Sar<S>(V::Sub(tR, V::template MulBy<60547>(a2)));
 
   // Odd part: the outer differences scaled by 8 sqrt(2), the inner ones by 8.
-  const T r12 = V::Set(2048);
+  const T r12 = V::template Set<2048>();
   const T r07 = V::template Sar<12>(V::Add(V::template MulBy<46341>(d07), r12));
   const T r34 = V::template Sar<12>(V::Add(V::template MulBy<46341>(d34), r12));
   const T p = V::template Shl<3>(V::Add(d16, d25)), q = V::template Shl<3>(V::Sub(d16, d25));
@@ -69,7 +69,7 @@ template <class V, bool kRow>
 inline void GenericInvKernelV(const typename V::T* c, typename V::T* o) {
   using T = typename V::T;
   constexpr int S = kRow ? 21 : 12;
-  const T R = V::Set(kRow ? (1u << 20) : (1u << 11));
+  const T R = V::template Set<kRow ? (1u << 20) : (1u << 11)>();
 
   // Odd rotations.
   const T t = V::template MulBy<27246>(V::Add(c[3], c[5]));
@@ -80,7 +80,7 @@ inline void GenericInvKernelV(const typename V::T* c, typename V::T* o) {
   const T t7 = V::Sub(q, V::template MulBy<38531>(c[7]));
 
   // Odd combinations: the outer sums rounded to 1/8 units, then scaled by sqrt(2).
-  const T r12 = V::Set(2048);
+  const T r12 = V::template Set<2048>();
   const T a = V::template MulBy<5793>(V::template Sar<12>(V::Add(V::Add(t1, t5), r12)));
   const T h = V::template MulBy<5793>(V::template Sar<12>(V::Add(V::Add(t3, t7), r12)));
   const T m15 = V::Sub(t1, t5), m73 = V::Sub(t7, t3);
