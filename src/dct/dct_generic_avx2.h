@@ -62,10 +62,12 @@ inline __m256i LoadRow256(const int16_t* p) {
 }
 
 // The sign-extended low 16 bits of every lane: the value a 16-bit store
-// keeps, as the next pass reads it.
+// keeps, as the next pass reads it. ((a + 32768) mod 2^16) - 32768, with
+// additions and a mask, which leave the shift units to the passes.
 inline __m256i Low16(__m256i a) {
   const __m256i half = Broadcast256<32768>();
-  return _mm256_sub_epi32(_mm256_and_si256(_mm256_add_epi32(a, half), Broadcast256<0xFFFF>()), half);
+  const __m256i low = Broadcast256<0xFFFF>();
+  return _mm256_sub_epi32(_mm256_and_si256(_mm256_add_epi32(a, half), low), half);
 }
 
 // Rows r[0..7] of an 8x8 block of 32-bit lanes become its columns, in place.
