@@ -47,10 +47,26 @@ inline void StoreRow256(__m256i rgLeft, __m256i brPair, __m256i gbRight, uint8_t
   _mm256_storeu_si256(dst + 2, _mm256_permute2x128_si256(out[1], out[2], 0x31));
 }
 
+// One luma row of sixteen pairs: GenericEightPairsRow in 256-bit vectors,
+// pairs 0..7 in the low 128-bit halves, 8..15 in the high ones.
+inline void SixteenPairsRow(const uint8_t* yRow, const __m256i* t, uint8_t* dstRow) {
+  const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(yRow));
+  const __m256i left = _mm256_and_si256(y, _mm256_set1_epi16(0x00FF));
+  const __m256i right = _mm256_srli_epi16(y, 8);
+  const __m256i r =
+      _mm256_packus_epi16(_mm256_add_epi16(left, t[0]), _mm256_add_epi16(right, t[0]));
+  const __m256i g =
+      _mm256_packus_epi16(_mm256_add_epi16(left, t[1]), _mm256_add_epi16(right, t[1]));
+  const __m256i b =
+      _mm256_packus_epi16(_mm256_add_epi16(left, t[2]), _mm256_add_epi16(right, t[2]));
+  StoreRow256(_mm256_unpacklo_epi8(r, g), _mm256_unpacklo_epi8(b, _mm256_srli_si256(r, 8)),
+              _mm256_unpackhi_epi8(g, b), dstRow);
+}
+
 // Sixteen chroma pairs of both luma rows: GenericEightPairs in 256-bit
 // vectors. The chroma lanes are widened in order, so lane i of every term is
-// pair i; the 128-bit halves of the packs and byte interleaves then hold
-// pairs 0..7 and 8..15 of a row.
+// pair i, and the luma lanes of the left and right pixels follow the same
+// order.
 inline void SixteenPairs(const uint8_t* yRow0, const uint8_t* yRow1, const uint8_t* uRow,
                          const uint8_t* vRow, uint8_t* dstRow0, uint8_t* dstRow1) {
   const __m256i bias = _mm256_set1_epi16(128);
@@ -58,42 +74,19 @@ inline void SixteenPairs(const uint8_t* yRow0, const uint8_t* yRow1, const uint8
       _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(uRow))), bias);
   const __m256i dv = _mm256_sub_epi16(
       _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(vRow))), bias);
-  const __m256i tR =
-      _mm256_add_epi16(dv, _mm256_mulhi_epi16(dv, _mm256_set1_epi16(kYuvVToRFraction)));
+  __m256i t[3];
+  t[0] = _mm256_add_epi16(dv, _mm256_mulhi_epi16(dv, _mm256_set1_epi16(kYuvVToRFraction)));
   const __m256i gk = _mm256_set1_epi32(static_cast<int32_t>(
       static_cast<uint32_t>(static_cast<uint16_t>(kYuvUToGNegated)) << 16 |
       static_cast<uint16_t>(kYuvVToGFraction)));
   // Pairs 0..3 and 8..11, then 4..7 and 12..15; the pack restores the order.
   const __m256i g0 = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(dv, du), gk), 16);
   const __m256i g1 = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(dv, du), gk), 16);
-  const __m256i tG = _mm256_sub_epi16(_mm256_packs_epi32(g0, g1), dv);
-  const __m256i tB = _mm256_add_epi16(
-      _mm256_add_epi16(du, du), _mm256_mulhi_epi16(du, _mm256_set1_epi16(kYuvUToBFraction)));
-
-  const __m256i lowBytes = _mm256_set1_epi16(0x00FF);
-  const __m256i y0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(yRow0));
-  const __m256i y1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(yRow1));
-  const __m256i left0 = _mm256_and_si256(y0, lowBytes);
-  const __m256i right0 = _mm256_srli_epi16(y0, 8);
-  const __m256i left1 = _mm256_and_si256(y1, lowBytes);
-  const __m256i right1 = _mm256_srli_epi16(y1, 8);
-  // Per half: 8 bytes of row 0, then 8 of row 1.
-  const __m256i rLeft =
-      _mm256_packus_epi16(_mm256_add_epi16(left0, tR), _mm256_add_epi16(left1, tR));
-  const __m256i gLeft =
-      _mm256_packus_epi16(_mm256_add_epi16(left0, tG), _mm256_add_epi16(left1, tG));
-  const __m256i bLeft =
-      _mm256_packus_epi16(_mm256_add_epi16(left0, tB), _mm256_add_epi16(left1, tB));
-  const __m256i rRight =
-      _mm256_packus_epi16(_mm256_add_epi16(right0, tR), _mm256_add_epi16(right1, tR));
-  const __m256i gRight =
-      _mm256_packus_epi16(_mm256_add_epi16(right0, tG), _mm256_add_epi16(right1, tG));
-  const __m256i bRight =
-      _mm256_packus_epi16(_mm256_add_epi16(right0, tB), _mm256_add_epi16(right1, tB));
-  StoreRow256(_mm256_unpacklo_epi8(rLeft, gLeft), _mm256_unpacklo_epi8(bLeft, rRight),
-              _mm256_unpacklo_epi8(gRight, bRight), dstRow0);
-  StoreRow256(_mm256_unpackhi_epi8(rLeft, gLeft), _mm256_unpackhi_epi8(bLeft, rRight),
-              _mm256_unpackhi_epi8(gRight, bRight), dstRow1);
+  t[1] = _mm256_sub_epi16(_mm256_packs_epi32(g0, g1), dv);
+  t[2] = _mm256_add_epi16(_mm256_add_epi16(du, du),
+                          _mm256_mulhi_epi16(du, _mm256_set1_epi16(kYuvUToBFraction)));
+  SixteenPairsRow(yRow0, t, dstRow0);
+  SixteenPairsRow(yRow1, t, dstRow1);
 }
 
 }  // namespace

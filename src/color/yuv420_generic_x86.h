@@ -63,15 +63,27 @@ inline void GenericStoreRow128(__m128i rgLeft, __m128i brPair, __m128i gbRight,
   _mm_storeu_si128(dst + 2, out[2]);
 }
 
-// Eight chroma pairs of both luma rows: 16 luma bytes of each row, 8 chroma
-// bytes of each plane (all unaligned), 48 output bytes per row.
+// One luma row of eight chroma pairs: 16 luma bytes, 48 output bytes.
 //
 // The left and right pixels of the pairs are taken apart (the low and high
 // byte of each 16-bit lane), so each channel of eight pixels is one addition
-// of the pairs' terms. One unsigned saturating pack clamps a channel of both
-// rows; interleaving two packs gives, per row, the byte pairs R G of the left
-// pixel, B of the left and R of the right pixel, G B of the right pixel,
-// three 16-bit lanes per pair.
+// of the pairs' terms. One unsigned saturating pack clamps a channel of the
+// left and the right pixels (bytes 0..7 and 8..15); interleaving the packs
+// gives the byte pairs R G of the left pixel, B of the left and R of the
+// right pixel, G B of the right pixel, three 16-bit lanes per pair.
+inline void GenericEightPairsRow(const uint8_t* yRow, const __m128i* t, uint8_t* dstRow) {
+  const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(yRow));
+  const __m128i left = _mm_and_si128(y, _mm_set1_epi16(0x00FF));
+  const __m128i right = _mm_srli_epi16(y, 8);
+  const __m128i r = _mm_packus_epi16(_mm_add_epi16(left, t[0]), _mm_add_epi16(right, t[0]));
+  const __m128i g = _mm_packus_epi16(_mm_add_epi16(left, t[1]), _mm_add_epi16(right, t[1]));
+  const __m128i b = _mm_packus_epi16(_mm_add_epi16(left, t[2]), _mm_add_epi16(right, t[2]));
+  GenericStoreRow128(_mm_unpacklo_epi8(r, g), _mm_unpacklo_epi8(b, _mm_srli_si128(r, 8)),
+                     _mm_unpackhi_epi8(g, b), dstRow);
+}
+
+// Eight chroma pairs of both luma rows: 8 chroma bytes of each plane (all
+// unaligned), the terms formed once for both rows.
 inline void GenericEightPairs(const uint8_t* yRow0, const uint8_t* yRow1, const uint8_t* uRow,
                               const uint8_t* vRow, uint8_t* dstRow0, uint8_t* dstRow1) {
   const __m128i zero = _mm_setzero_si128();
@@ -82,27 +94,8 @@ inline void GenericEightPairs(const uint8_t* yRow0, const uint8_t* yRow1, const 
       _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(vRow)), zero), bias);
   __m128i t[3];
   GenericChromaTerms128(du, dv, t);
-  const __m128i lowBytes = _mm_set1_epi16(0x00FF);
-  const __m128i y0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(yRow0));
-  const __m128i y1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(yRow1));
-  const __m128i left0 = _mm_and_si128(y0, lowBytes);
-  const __m128i right0 = _mm_srli_epi16(y0, 8);
-  const __m128i left1 = _mm_and_si128(y1, lowBytes);
-  const __m128i right1 = _mm_srli_epi16(y1, 8);
-  // Bytes 0..7 row 0, bytes 8..15 row 1.
-  const __m128i rLeft = _mm_packus_epi16(_mm_add_epi16(left0, t[0]), _mm_add_epi16(left1, t[0]));
-  const __m128i gLeft = _mm_packus_epi16(_mm_add_epi16(left0, t[1]), _mm_add_epi16(left1, t[1]));
-  const __m128i bLeft = _mm_packus_epi16(_mm_add_epi16(left0, t[2]), _mm_add_epi16(left1, t[2]));
-  const __m128i rRight =
-      _mm_packus_epi16(_mm_add_epi16(right0, t[0]), _mm_add_epi16(right1, t[0]));
-  const __m128i gRight =
-      _mm_packus_epi16(_mm_add_epi16(right0, t[1]), _mm_add_epi16(right1, t[1]));
-  const __m128i bRight =
-      _mm_packus_epi16(_mm_add_epi16(right0, t[2]), _mm_add_epi16(right1, t[2]));
-  GenericStoreRow128(_mm_unpacklo_epi8(rLeft, gLeft), _mm_unpacklo_epi8(bLeft, rRight),
-                     _mm_unpacklo_epi8(gRight, bRight), dstRow0);
-  GenericStoreRow128(_mm_unpackhi_epi8(rLeft, gLeft), _mm_unpackhi_epi8(bLeft, rRight),
-                     _mm_unpackhi_epi8(gRight, bRight), dstRow1);
+  GenericEightPairsRow(yRow0, t, dstRow0);
+  GenericEightPairsRow(yRow1, t, dstRow1);
 }
 
 // Rows of at least eight pairs, eight per step. A count that is not a
