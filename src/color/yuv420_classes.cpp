@@ -28,7 +28,8 @@ const Yuv420ClassKernels kSse2Kernels = {sse2::Yuv420ToRgbPlanes, sse2::Yuv420To
 #endif
 #if TZM_ARCH_AARCH64
 // The generic arithmetic in NEON instructions.
-const Yuv420ClassKernels kGenericNeon = {generic::Yuv420ToRgbPlanes, generic::Yuv420ToRgbRowPair};
+const Yuv420ClassKernels kGenericNeon = {generic_neon::Yuv420ToRgbPlanes,
+                                         generic_neon::Yuv420ToRgbRowPair};
 #endif
 
 }  // namespace

@@ -25,7 +25,7 @@ const DctClassCores kSse2Cores = {sse2::Dct8x8FwdCore, sse2::Dct8x8InvCore};
 #endif
 #if TZM_ARCH_AARCH64
 // The generic arithmetic in NEON instructions.
-const DctClassCores kGenericNeon = {generic::Dct8x8FwdCore, generic::Dct8x8InvCore};
+const DctClassCores kGenericNeon = {generic_neon::Dct8x8FwdCore, generic_neon::Dct8x8InvCore};
 #endif
 
 }  // namespace
