@@ -967,10 +967,16 @@ TEST(RowKernelReads, LinearHorizontalStaysInsideTheRow) {
     tzm::CpuClass cls;
     Pass pass;
     LinearRowsFn rows;
+    bool rounded;  // the generic arithmetic (rounding) or the vector classes' (truncating)
   } kClasses[] = {{tzm::CpuClassMmx, TZM_VECTOR_FN(tzm::mmx::LinearHorizontalPass),
-                   TZM_VECTOR_FN(tzm::mmx::ResizeLinearRows)},
+                   TZM_VECTOR_FN(tzm::mmx::ResizeLinearRows), false},
                   {tzm::CpuClassSse2, TZM_VECTOR_FN(tzm::sse2::LinearHorizontalPass),
-                   TZM_VECTOR_FN(tzm::sse2::ResizeLinearRows)}};
+                   TZM_VECTOR_FN(tzm::sse2::ResizeLinearRows), false},
+#if TZM_ARCH_AARCH64
+                  {tzm::CpuClassGeneric, &tzm::generic_neon::LinearHorizontalPass,
+                   &tzm::generic_neon::ResizeLinearRows, true},
+#endif
+  };
   for (const auto& entry : kClasses) {
     if (entry.pass == nullptr || !tzm_test::ClassRunsHere(entry.cls)) continue;
     std::mt19937 rng(808 + entry.cls);
@@ -1000,8 +1006,10 @@ TEST(RowKernelReads, LinearHorizontalStaysInsideTheRow) {
         const uint8_t* s = src.data() + static_cast<ptrdiff_t>(row) * step;
         for (int32_t k = 0; k < dw; ++k) {
           for (int32_t c = 0; c < 3; ++c) {
-            filtered[row].push_back(tzm_model::LinearHorizontalTrunc(
-                s[cols[k] + c], s[cols[k] + 3 + c], xw[2 * k], xw[2 * k + 1]));
+            const auto model = entry.rounded ? tzm_model::LinearHorizontalRound
+                                             : tzm_model::LinearHorizontalTrunc;
+            filtered[row].push_back(
+                model(s[cols[k] + c], s[cols[k] + 3 + c], xw[2 * k], xw[2 * k + 1]));
           }
         }
       }
@@ -1018,8 +1026,9 @@ TEST(RowKernelReads, LinearHorizontalStaysInsideTheRow) {
                  xw.get(), bufA.get(), bufB.get());
       std::vector<uint8_t> want(3 * dw);
       for (int32_t k = 0; k < 3 * dw; ++k) {
-        want[k] = static_cast<uint8_t>(
-            tzm_model::LinearVerticalTrunc(filtered[0][k], filtered[1][k], yw));
+        const auto model =
+            entry.rounded ? tzm_model::LinearVerticalRound : tzm_model::LinearVerticalTrunc;
+        want[k] = static_cast<uint8_t>(model(filtered[0][k], filtered[1][k], yw));
       }
       ASSERT_EQ(d.Check(want, dw, 1), "") << tzm_test::ClassName(entry.cls) << " dw " << dw;
     }
@@ -1033,8 +1042,13 @@ TEST(RowKernelReads, LinearVerticalEveryWeight) {
   const struct {
     tzm::CpuClass cls;
     Pass pass;
-  } kClasses[] = {{tzm::CpuClassMmx, TZM_VECTOR_FN(tzm::mmx::LinearVerticalPass)},
-                  {tzm::CpuClassSse2, TZM_VECTOR_FN(tzm::sse2::LinearVerticalPass)}};
+    bool rounded;  // as above
+  } kClasses[] = {{tzm::CpuClassMmx, TZM_VECTOR_FN(tzm::mmx::LinearVerticalPass), false},
+                  {tzm::CpuClassSse2, TZM_VECTOR_FN(tzm::sse2::LinearVerticalPass), false},
+#if TZM_ARCH_AARCH64
+                  {tzm::CpuClassGeneric, &tzm::generic_neon::LinearVerticalPass, true},
+#endif
+  };
   for (const auto& entry : kClasses) {
     if (entry.pass == nullptr || !tzm_test::ClassRunsHere(entry.cls)) continue;
     std::mt19937 rng(31 + entry.cls);
@@ -1051,7 +1065,9 @@ TEST(RowKernelReads, LinearVerticalEveryWeight) {
       dst[n] = 0xEE;
       entry.pass(dst.data(), n, w, upper.get(), lower.get());
       for (int32_t k = 0; k < n; ++k) {
-        ASSERT_EQ(dst[k], tzm_model::LinearVerticalTrunc(upper[k], lower[k], w))
+        const auto model =
+            entry.rounded ? tzm_model::LinearVerticalRound : tzm_model::LinearVerticalTrunc;
+        ASSERT_EQ(dst[k], model(upper[k], lower[k], w))
             << tzm_test::ClassName(entry.cls) << " w " << w << " k " << k << " of " << n;
       }
       ASSERT_EQ(dst[n], 0xEE);

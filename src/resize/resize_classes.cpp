@@ -37,7 +37,7 @@ const ResizeClassRows kSse2Rows = {ResizeNearestRows, sse2::ResizeLinearRows,
 #endif
 #if TZM_ARCH_AARCH64
 // The generic arithmetic in NEON instructions.
-const ResizeClassRows kGenericNeon = {ResizeNearestRows, generic::ResizeLinearRows,
+const ResizeClassRows kGenericNeon = {ResizeNearestRows, generic_neon::ResizeLinearRows,
                                       generic::ResizeCubicRows, generic::ResizeSuperRows};
 #endif
 
