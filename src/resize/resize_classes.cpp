@@ -38,7 +38,7 @@ const ResizeClassRows kSse2Rows = {ResizeNearestRows, sse2::ResizeLinearRows,
 #if TZM_ARCH_AARCH64
 // The generic arithmetic in NEON instructions.
 const ResizeClassRows kGenericNeon = {ResizeNearestRows, generic_neon::ResizeLinearRows,
-                                      generic::ResizeCubicRows, generic_neon::ResizeSuperRows};
+                                      generic_neon::ResizeCubicRows, generic_neon::ResizeSuperRows};
 #endif
 
 }  // namespace
