@@ -8,7 +8,9 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} failed on ${LIB}")
 endif()
 if(PROCESSOR MATCHES "^(aarch64|arm64)")
-  set(fused "^(fn?madd|fn?msub|fmla|fmls)$")
+  # Scalar fmadd/fmsub/fnmadd/fnmsub, vector fmla/fmls (by element too),
+  # the widening half-precision forms, and the SVE forms.
+  set(fused "^(fn?madd|fn?msub|fn?mla|fn?mls|fmlal2?|fmlsl2?|bfmlal[bt]?|fn?mad|fn?msb)$")
 elseif(PROCESSOR MATCHES "^s390")
   set(fused "^(m[as][de]br?|[vw]fn?m[as][ds]?b?)$")
 else()

@@ -239,6 +239,8 @@ TEST_P(Yuv420Test, AllInputsMatchCoreArithmeticWithKnownDifferenceCounts) {
   // the first, and stay below the sixteen-pair steps of the AVX2 schedules,
   // which 31 pairs take twice.
   std::vector<int> chunks = {kPairs, cls == tzm::CpuClassSse ? 3 : 7};
+  // (The NEON schedule runs the pairs after its last eight-pair step in the
+  // scalar core instead.)
   if (cls == tzm::CpuClassSse2 || cls == tzm::CpuClassGeneric) {
     chunks.insert(chunks.end(), {15, 31});
   }
@@ -253,9 +255,10 @@ TEST_P(Yuv420Test, AllInputsMatchCoreArithmeticWithKnownDifferenceCounts) {
     u[n] = static_cast<uint8_t>(n / 64);
   }
   GuardedBuffer out(2 * 3 * static_cast<size_t>(kWidth));
-  // Under emulation every fourth V value, without the difference counts,
-  // which are those of all inputs.
-  const int vStep = tzm_test::kEmulated ? 4 : 1;
+  // Under emulation the vector classes take every fourth V value, without
+  // the difference counts, which are those of all inputs; the generic class
+  // (the only one of aarch64 and s390x) takes all of them.
+  const int vStep = tzm_test::kEmulated && cls != tzm::CpuClassGeneric ? 4 : 1;
 
   for (int chunk : chunks) {
     int64_t lower[3] = {}, higher[3] = {};
