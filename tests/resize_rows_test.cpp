@@ -1076,7 +1076,7 @@ TEST(RowKernelReads, LinearVerticalEveryWeight) {
 }
 
 
-#if TZM_ARCH_X86  // the generic class's instruction-set schedules
+#if TZM_ARCH_X86 || TZM_ARCH_AARCH64  // the generic class's instruction-set schedules
 // ---------------------------------------------------------------------------
 // The passes of each schedule of the generic class's double-precision cubic,
 // called directly, against the scalar model: every destination width around
@@ -1096,10 +1096,15 @@ struct GenericCubicSchedule {
 const GenericCubicSchedule kGenericCubicSchedules[] = {
     {"scalar", &tzm::generic::CubicHorizontalPass, &tzm::generic::CubicVerticalPass,
      &tzm::generic::ResizeCubicRows},
+#if TZM_ARCH_X86
     {"sse2", &tzm::generic_sse2::CubicHorizontalPass, &tzm::generic_sse2::CubicVerticalPass,
      &tzm::generic_sse2::ResizeCubicRows},
     {"avx2", &tzm::generic_avx2::CubicHorizontalPass, &tzm::generic_avx2::CubicVerticalPass,
      &tzm::generic_avx2::ResizeCubicRows},
+#else
+    {"neon", &tzm::generic_neon::CubicHorizontalPass, &tzm::generic_neon::CubicVerticalPass,
+     &tzm::generic_neon::ResizeCubicRows},
+#endif
 };
 
 bool ProcessorRunsGenericSchedule(const char* name) {
@@ -1201,6 +1206,6 @@ TEST(GenericCubicSchedules, RowsOfEnlargementsMatchTheModel) {
     }
   }
 }
-#endif  // TZM_ARCH_X86
+#endif  // TZM_ARCH_X86 || TZM_ARCH_AARCH64
 
 }  // namespace

@@ -1,13 +1,22 @@
 // Cubic rows, generic class in NEON instructions: the double-precision
-// passes of cubic_double.h, the same bytes. The vertical pass runs two
-// samples per double lane pair, each lane's operations those of
-// CubicVerticalByte in its order (separate multiplies and adds); the
-// truncation is the vector conversion toward zero, which gives the scalar
-// floor for every s >= 0 and, for s < 0, a value <= 0 that clamps to 0 as the
-// scalar result does. The saturating narrows clamp to 0..255. The horizontal
-// pass is the scalar one: its four taps per sample come from scattered
-// source bytes, and its double arithmetic has two lanes at most.
+// passes of cubic_double.h, the same bytes, two samples per pair of double
+// lanes, each lane's operations those of the scalar pass in its order
+// (separate multiplies and adds).
+//
+// Horizontal pass, four pixels per step: each pixel's twelve tap bytes (its
+// own, exactly: an 8-byte and a 4-byte load) are sorted by table lookups
+// into one vector per tap (lanes: pixel, channel), the integer differences
+// d1, d2, d3 formed exactly in 16-bit lanes (|d3| <= 1020), the taps and
+// differences converted exactly through float to double, and each pixel's
+// coefficients, formed two pixels at a time, spread over its samples' lanes.
+// The remaining pixels run the scalar pass.
+//
+// Vertical pass, eight samples per step. The truncation is the vector
+// conversion toward zero, which gives the scalar floor for every s >= 0 and,
+// for s < 0, a value <= 0 that clamps to 0 as the scalar result does; the
+// saturating narrows clamp to 0..255.
 #include <arm_neon.h>
+#include <string.h>
 
 #include "resize/cubic_double.h"
 #include "resize/cubic_rows_driver.h"
@@ -105,11 +114,126 @@ inline void VerticalRun(uint8_t* dst, intptr_t dstStep, const float* ts, int32_t
   }
 }
 
+// Table positions of tap k of pixel p, channel c: byte 3 k + c of pixel p's
+// sixteen-byte group; lanes 12..15 are unused (0).
+struct TapIndex {
+  uint8x16_t tap[4];
+};
+
+inline TapIndex MakeTapIndex() {
+  TapIndex index;
+  for (int32_t k = 0; k < 4; ++k) {
+    uint8_t bytes[16];
+    for (int32_t j = 0; j < 16; ++j) {
+      bytes[j] = j < 12 ? static_cast<uint8_t>(16 * (j / 3) + 3 * k + j % 3) : 0xFF;
+    }
+    index.tap[k] = vld1q_u8(bytes);
+  }
+  return index;
+}
+
+inline uint32_t Load4(const uint8_t* p) {
+  uint32_t v;
+  memcpy(&v, p, 4);
+  return v;
+}
+
+// The twelve bytes from tap 0 of the pixel at p (p[-3] .. p[8]) in bytes 0..11.
+inline uint8x16_t TapBytes(const uint8_t* p) {
+  return vcombine_u8(vld1_u8(p - kResizeChannels),
+                     vreinterpret_u8_u32(vdup_n_u32(Load4(p + 5))));
+}
+
+// Twelve 16-bit values (lanes 0..7 and 8..11) as six pairs of doubles, exactly.
+inline void ToDoubles(int16x8_t low, int16x8_t high, float64x2_t out[6]) {
+  const float32x4_t f0 = vcvtq_f32_s32(vmovl_s16(vget_low_s16(low)));
+  const float32x4_t f1 = vcvtq_f32_s32(vmovl_high_s16(low));
+  const float32x4_t f2 = vcvtq_f32_s32(vmovl_s16(vget_low_s16(high)));
+  out[0] = vcvt_f64_f32(vget_low_f32(f0));
+  out[1] = vcvt_high_f64_f32(f0);
+  out[2] = vcvt_f64_f32(vget_low_f32(f1));
+  out[3] = vcvt_high_f64_f32(f1);
+  out[4] = vcvt_f64_f32(vget_low_f32(f2));
+  out[5] = vcvt_high_f64_f32(f2);
+}
+
+// One coefficient of pixels x .. x + 3 (c01, c23) spread over the six sample
+// pairs: (0, 0), (0, 1), (1, 1), (2, 2), (2, 3), (3, 3).
+inline void Spread(float64x2_t c01, float64x2_t c23, float64x2_t out[6]) {
+  out[0] = vdupq_laneq_f64(c01, 0);
+  out[1] = c01;
+  out[2] = vdupq_laneq_f64(c01, 1);
+  out[3] = vdupq_laneq_f64(c23, 0);
+  out[4] = c23;
+  out[5] = vdupq_laneq_f64(c23, 1);
+}
+
+inline void HorizontalFour(const uint8_t* srcRow, const ResizeOffset* colOffsets,
+                           const float* xWeights, int32_t x, const TapIndex& index, float* out) {
+  uint8x16x4_t groups;
+  for (int32_t p = 0; p < 4; ++p) groups.val[p] = TapBytes(srcRow + colOffsets[x + p]);
+  int16x8_t low[4], high[4];
+  for (int32_t k = 0; k < 4; ++k) {
+    const uint8x16_t tap = vqtbl4q_u8(groups, index.tap[k]);
+    low[k] = vreinterpretq_s16_u16(vmovl_u8(vget_low_u8(tap)));
+    high[k] = vreinterpretq_s16_u16(vmovl_high_u8(tap));
+  }
+  // d1 = p1 - p0, d2 = (p2 - p1) - d1, d3 = ((p1 - 2 p2) + p3) - d2.
+  int16x8_t d[3][2];
+  for (int32_t h = 0; h < 2; ++h) {
+    const int16x8_t* t = h == 0 ? low : high;
+    d[0][h] = vsubq_s16(t[1], t[0]);
+    d[1][h] = vsubq_s16(vsubq_s16(t[2], t[1]), d[0][h]);
+    d[2][h] = vsubq_s16(vaddq_s16(vsubq_s16(t[1], vshlq_n_s16(t[2], 1)), t[3]), d[1][h]);
+  }
+  float64x2_t p0[6], d1[6], d2[6], d3[6];
+  ToDoubles(low[0], high[0], p0);
+  ToDoubles(d[0][0], d[0][1], d1);
+  ToDoubles(d[1][0], d[1][1], d2);
+  ToDoubles(d[2][0], d[2][1], d3);
+  // The coefficients of CubicCoefficientsOf, two pixels per vector.
+  const float32x4_t t4 = vld1q_f32(xWeights + x);
+  const float64x2_t td[2] = {vcvt_f64_f32(vget_low_f32(t4)), vcvt_high_f64_f32(t4)};
+  const float64x2_t one = vdupq_n_f64(1.0), half = vdupq_n_f64(0.5);
+  const float64x2_t third = vdupq_n_f64(static_cast<double>(kCubicThird));
+  float64x2_t c[3][2];
+  for (int32_t h = 0; h < 2; ++h) {
+    c[0][h] = vaddq_f64(one, td[h]);
+    c[1][h] = vmulq_f64(vmulq_f64(td[h], c[0][h]), half);
+    c[2][h] = vmulq_f64(vmulq_f64(vsubq_f64(td[h], one), c[1][h]), third);
+  }
+  float64x2_t c1[6], c2[6], c3[6];
+  Spread(c[0][0], c[0][1], c1);
+  Spread(c[1][0], c[1][1], c2);
+  Spread(c[2][0], c[2][1], c3);
+  float32x4_t v[3];
+  for (int32_t q = 0; q < 3; ++q) {
+    float64x2_t pair[2];
+    for (int32_t h = 0; h < 2; ++h) {
+      const int32_t i = 2 * q + h;
+      float64x2_t s = vaddq_f64(p0[i], vmulq_f64(c1[i], d1[i]));
+      s = vaddq_f64(s, vmulq_f64(c2[i], d2[i]));
+      pair[h] = vaddq_f64(s, vmulq_f64(c3[i], d3[i]));
+    }
+    v[q] = vcvt_high_f32_f64(vcvt_f32_f64(pair[0]), pair[1]);
+  }
+  float* o = out + 3 * static_cast<intptr_t>(x);
+  vst1q_f32(o, v[0]);
+  vst1q_f32(o + 4, v[1]);
+  vst1q_f32(o + 8, v[2]);
+}
+
 }  // namespace
 
 void CubicHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, const ResizeOffset* colOffsets,
                          const float* xWeights, float* out) {
-  CubicHorizontalDouble(srcRow, dstWidth, colOffsets, xWeights, out);
+  const TapIndex index = MakeTapIndex();
+  int32_t x = 0;
+  for (; x + 4 <= dstWidth; x += 4) HorizontalFour(srcRow, colOffsets, xWeights, x, index, out);
+  if (x < dstWidth) {
+    CubicHorizontalDouble(srcRow, dstWidth - x, colOffsets + x, xWeights + x,
+                          out + 3 * static_cast<intptr_t>(x));
+  }
 }
 
 void CubicVerticalPass(uint8_t* dstRow, int32_t sampleCount, float t, const float* row0,
