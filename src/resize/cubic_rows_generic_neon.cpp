@@ -168,7 +168,9 @@ inline void Spread(float64x2_t c01, float64x2_t c23, float64x2_t out[6]) {
   out[5] = vdupq_laneq_f64(c23, 1);
 }
 
-inline void HorizontalFour(const uint8_t* srcRow, const ResizeOffset* colOffsets,
+// Inlined into the pixel loop: as a call it would save and restore the
+// callee-saved vector registers every four pixels.
+__attribute__((always_inline)) inline void HorizontalFour(const uint8_t* srcRow, const ResizeOffset* colOffsets,
                            const float* xWeights, int32_t x, const TapIndex& index, float* out) {
   uint8x16x4_t groups;
   for (int32_t p = 0; p < 4; ++p) groups.val[p] = TapBytes(srcRow + colOffsets[x + p]);
