@@ -7,8 +7,8 @@
 // terms are formed and shifted once per pair in 32-bit lanes (the G term from
 // its two products summed first, then shifted once), narrowed to 16 bits
 // (|term >> 16| <= 261), and added to the luma of the pair's four pixels.
-// The sum lies in -261..515, and the unsigned saturating narrow gives the
-// clamp table's byte for every such index. The pairs left over after the
+// The sum lies in -261..515, and clamping it to 0..255 gives the clamp
+// table's byte for every such index. The pairs left over after the
 // last full step run through the scalar core.
 #include <arm_neon.h>
 
@@ -47,11 +47,19 @@ inline ChromaTerms TermsOf(const uint8_t* uRow, const uint8_t* vRow) {
   return t;
 }
 
+// 0..255 of a 16-bit sum, by comparisons rather than a saturating narrow: a
+// saturation would raise the cumulative saturation flag in FPSR, and this
+// export leaves the caller's floating-point state alone.
+inline uint8x8_t Clamp(int16x8_t v) {
+  const int16x8_t clamped = vminq_s16(vmaxq_s16(v, vdupq_n_s16(0)), vdupq_n_s16(255));
+  return vmovn_u16(vreinterpretq_u16_s16(clamped));
+}
+
 // One channel of sixteen pixels: luma plus the term of each pixel's pair.
 inline uint8x16_t Channel(int16x8_t lumaLow, int16x8_t lumaHigh, int16x8_t term) {
   const int16x8_t low = vaddq_s16(lumaLow, vzip1q_s16(term, term));
   const int16x8_t high = vaddq_s16(lumaHigh, vzip2q_s16(term, term));
-  return vcombine_u8(vqmovun_s16(low), vqmovun_s16(high));
+  return vcombine_u8(Clamp(low), Clamp(high));
 }
 
 inline void Row16(const uint8_t* yRow, const ChromaTerms& t, uint8_t* dstRow) {
