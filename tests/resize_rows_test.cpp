@@ -963,26 +963,33 @@ TEST(RowKernelReads, VectorRowsOverlappingInTheDestination) {
 
 TEST(RowKernelReads, LinearHorizontalStaysInsideTheRow) {
   using Pass = void (*)(const uint8_t*, int32_t, const ResizeOffset*, const uint16_t*, uint16_t*);
+  // Each class's kernels and the schedules' own (`needs`: their features).
   const struct {
     tzm::CpuClass cls;
+    uint32_t needs;
     Pass pass;
     LinearRowsFn rows;
     bool rounded;  // the generic arithmetic (rounding) or the vector classes' (truncating)
-  } kClasses[] = {{tzm::CpuClassMmx, TZM_VECTOR_FN(tzm::mmx::LinearHorizontalPass),
+  } kClasses[] = {{tzm::CpuClassMmx, 0, TZM_VECTOR_FN(tzm::mmx::LinearHorizontalPass),
                    TZM_VECTOR_FN(tzm::mmx::ResizeLinearRows), false},
-                  {tzm::CpuClassSse2, TZM_VECTOR_FN(tzm::sse2::LinearHorizontalPass),
+                  {tzm::CpuClassSse2, 0, TZM_VECTOR_FN(tzm::sse2::LinearHorizontalPass),
                    TZM_VECTOR_FN(tzm::sse2::ResizeLinearRows), false},
+                  {tzm::CpuClassSse2, tzm::kFeatureAvx2,
+                   TZM_VECTOR_FN(tzm::sse2_avx2::LinearHorizontalPass),
+                   TZM_VECTOR_FN(tzm::sse2_avx2::ResizeLinearRows), false},
 #if TZM_ARCH_AARCH64
-                  {tzm::CpuClassGeneric, &tzm::generic_neon::LinearHorizontalPass,
+                  {tzm::CpuClassGeneric, 0, &tzm::generic_neon::LinearHorizontalPass,
                    &tzm::generic_neon::ResizeLinearRows, true},
 #endif
   };
   for (const auto& entry : kClasses) {
     if (entry.pass == nullptr || !tzm_test::ClassRunsHere(entry.cls)) continue;
-    std::mt19937 rng(808 + entry.cls);
+    if ((tzm::ProcessorFeatures() & entry.needs) != entry.needs) continue;
+    std::mt19937 rng(808 + entry.cls + entry.needs);
     const int32_t trials = kSanitized ? 400 : 2000;
     for (int32_t n = 0; n < trials; ++n) {
-      // Two rows, the second ending at the inaccessible page.
+      // Two rows, the second ending at the inaccessible page; widths reach
+      // several four-pixel steps and every tail.
       const int32_t width = 2 + static_cast<int32_t>(rng() % 40);
       const int32_t step = 3 * width + static_cast<int32_t>(rng() % 4);
       PageEndBytes src(static_cast<size_t>(step) + 3 * width);
@@ -1041,18 +1048,22 @@ TEST(RowKernelReads, LinearVerticalEveryWeight) {
   using Pass = void (*)(uint8_t*, int32_t, int32_t, const uint16_t*, const uint16_t*);
   const struct {
     tzm::CpuClass cls;
+    uint32_t needs;
     Pass pass;
     bool rounded;  // as above
-  } kClasses[] = {{tzm::CpuClassMmx, TZM_VECTOR_FN(tzm::mmx::LinearVerticalPass), false},
-                  {tzm::CpuClassSse2, TZM_VECTOR_FN(tzm::sse2::LinearVerticalPass), false},
+  } kClasses[] = {{tzm::CpuClassMmx, 0, TZM_VECTOR_FN(tzm::mmx::LinearVerticalPass), false},
+                  {tzm::CpuClassSse2, 0, TZM_VECTOR_FN(tzm::sse2::LinearVerticalPass), false},
+                  {tzm::CpuClassSse2, tzm::kFeatureAvx2,
+                   TZM_VECTOR_FN(tzm::sse2_avx2::LinearVerticalPass), false},
 #if TZM_ARCH_AARCH64
-                  {tzm::CpuClassGeneric, &tzm::generic_neon::LinearVerticalPass, true},
+                  {tzm::CpuClassGeneric, 0, &tzm::generic_neon::LinearVerticalPass, true},
 #endif
   };
   for (const auto& entry : kClasses) {
     if (entry.pass == nullptr || !tzm_test::ClassRunsHere(entry.cls)) continue;
-    std::mt19937 rng(31 + entry.cls);
-    const int32_t count = 39;  // 16 + 16 + 4 + 3
+    if ((tzm::ProcessorFeatures() & entry.needs) != entry.needs) continue;
+    std::mt19937 rng(31 + entry.cls + entry.needs);
+    const int32_t count = 71;  // 32 + 32 + 4 + 3, and 16 + 16 + 16 + 16 + 4 + 3
     Scratch<uint16_t> upper(count), lower(count);
     std::vector<uint8_t> dst(count + 1);
     for (int32_t w = 0; w <= 16384; ++w) {

@@ -1,0 +1,395 @@
+// Linear resize rows, SSE2 class in AVX2 instructions: the SSE2 class's
+// truncating Q14 passes (linear_rows_sse2.cpp) four pixels per 256-bit step
+// in the horizontal pass and 32 samples per step in the vertical one. Every
+// lane computes exactly what the SSE2 class's lanes compute, so the bytes are
+// that class's; the row driving is that class's too.
+//
+// The horizontal steps take, as the SSE2 class's four-pixel steps do,
+//   (L (16384 - w) + R w) >> 8 = 64 L + mulhi(128 (R - L), 2 w)
+// for the columns whose right weight is below 16384 and whose pair lies
+// below the greatest offset of the table (ColumnBounds); the others go
+// through the SSE2 class's per-pixel code, repeated here. A step gathers
+// each pixel pair with one eight-byte load: at an offset below the greatest
+// one (offsets are multiples of three bytes, so at most the greatest minus
+// three) those eight bytes end before the last byte of the pair at the
+// greatest offset, which the class reads anyway. Byte shuffles then part
+// the left and right samples and widen them to 16 bits, and spread each
+// pixel's right weight over its three samples.
+#include <immintrin.h>
+#include <string.h>
+
+#include "resize/linear_rows_driver.h"
+#include "resize/resize.h"
+
+namespace tzm {
+namespace sse2_avx2 {
+
+namespace {
+
+inline __m128i Load32(const void* p) {
+  int32_t v;
+  memcpy(&v, p, 4);
+  return _mm_cvtsi32_si128(v);
+}
+
+// The SSE2 class's per-pixel filter (HorizontalTail there): the pixel pair at
+// p as the 16-bit channel pairs (l0, r0), (l1, r1), (l2, r2) in lanes 0..5,
+// from the seven bytes p[0..6] ...
+inline __m128i WideChannelPairs(const uint8_t* p) {
+  const __m128i bytePairs = _mm_unpacklo_epi8(Load32(p), Load32(p + 3));
+  return _mm_unpacklo_epi8(bytePairs, _mm_setzero_si128());
+}
+
+// ... or from exactly the six bytes of the pair.
+inline __m128i ExactChannelPairs(const uint8_t* p) {
+  uint16_t last;
+  memcpy(&last, p + 4, 2);
+  const __m128i pixels = _mm_unpacklo_epi32(Load32(p), _mm_cvtsi32_si128(last));
+  const __m128i bytePairs = _mm_unpacklo_epi8(pixels, _mm_srli_epi64(pixels, 24));
+  return _mm_unpacklo_epi8(bytePairs, _mm_setzero_si128());
+}
+
+// (pairs . weights) >> 8 per channel: lanes 0..2 hold the three sums.
+inline __m128i FilterPixel(__m128i pairs, __m128i weights) {
+  return _mm_srai_epi32(_mm_madd_epi16(pairs, weights), 8);
+}
+
+// Pixels x.. of one row after the four-pixel steps, as the SSE2 class
+// filters them.
+void HorizontalTail(const uint8_t* srcRow, int32_t x, int32_t dstWidth, int32_t wide,
+                    const ResizeOffset* colOffsets, const uint16_t* xWeights, uint16_t* out) {
+  for (; x < wide; ++x) {
+    int32_t weightPair;
+    memcpy(&weightPair, xWeights + 2 * static_cast<intptr_t>(x), 4);
+    const __m128i s =
+        FilterPixel(WideChannelPairs(srcRow + colOffsets[x]), _mm_set1_epi32(weightPair));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 3 * static_cast<intptr_t>(x)),
+                     _mm_packs_epi32(s, s));
+  }
+  for (; x < dstWidth; ++x) {
+    uint32_t weightPair;
+    memcpy(&weightPair, xWeights + 2 * static_cast<intptr_t>(x), 4);
+    const __m128i s = FilterPixel(ExactChannelPairs(srcRow + colOffsets[x]),
+                                  _mm_set1_epi32(static_cast<int32_t>(weightPair)));
+    const __m128i samples = _mm_packs_epi32(s, s);
+    uint16_t* o = out + 3 * static_cast<intptr_t>(x);
+    const uint32_t c01 = static_cast<uint32_t>(_mm_cvtsi128_si32(samples));
+    const uint16_t c2 = static_cast<uint16_t>(_mm_extract_epi16(samples, 2));
+    memcpy(o, &c01, 4);
+    memcpy(o + 2, &c2, 2);
+  }
+}
+
+// The column bounds of a call, those of the SSE2 class: the leading `wide`
+// columns have their pair below the greatest offset and lie before the last
+// pixel; the leading `quick` of them also have a right weight below 16384.
+struct ColumnBounds {
+  int32_t wide;
+  int32_t quick;
+};
+
+ColumnBounds MakeColumnBounds(const ResizeOffset* colOffsets, const uint16_t* xWeights,
+                              int32_t dstWidth) {
+  ColumnBounds b;
+  b.wide = ResizeWideColumns(colOffsets, dstWidth);
+  b.quick = 0;
+  while (b.quick < b.wide && xWeights[2 * static_cast<intptr_t>(b.quick) + 1] < 16384) ++b.quick;
+  return b;
+}
+
+// The byte shuffles of a four-pixel step, the same in both halves. A half
+// holds two pixel pairs, eight bytes each (left pixel, right pixel, two
+// bytes not used); the shuffles give the 16-bit left samples, the right
+// samples and the doubled right weights of its two pixels in lanes 0..5
+// (lanes 6 and 7 zero).
+struct StepShuffles {
+  __m256i left, right, weights;
+};
+
+inline StepShuffles MakeStepShuffles() {
+  constexpr char z = -128;  // a zero byte
+  StepShuffles s;
+  s.left = _mm256_setr_epi8(0, z, 1, z, 2, z, 8, z, 9, z, 10, z, z, z, z, z,  //
+                            0, z, 1, z, 2, z, 8, z, 9, z, 10, z, z, z, z, z);
+  s.right = _mm256_setr_epi8(3, z, 4, z, 5, z, 11, z, 12, z, 13, z, z, z, z, z,  //
+                             3, z, 4, z, 5, z, 11, z, 12, z, 13, z, z, z, z, z);
+  // From the four weight pairs (16384 - w, w) of the step, in both halves:
+  // the right weights of pixels 0 and 1 into the low half, of 2 and 3 into
+  // the high one.
+  s.weights = _mm256_setr_epi8(2, 3, 2, 3, 2, 3, 6, 7, 6, 7, 6, 7, z, z, z, z,  //
+                               10, 11, 10, 11, 10, 11, 14, 15, 14, 15, 14, 15, z, z, z, z);
+  return s;
+}
+
+// The column offsets of pixels x..x+3, read once for every row filtered
+// with them.
+struct FourOffsets {
+  ResizeOffset o0, o1, o2, o3;
+};
+
+inline FourOffsets LoadFourOffsets(const ResizeOffset* colOffsets, int32_t x) {
+  return {colOffsets[x], colOffsets[x + 1], colOffsets[x + 2], colOffsets[x + 3]};
+}
+
+// The doubled right weights 2 w of pixels x..x+3, three lanes per pixel.
+inline __m256i StepWeights(const uint16_t* xWeights, int32_t x, const StepShuffles& s) {
+  const __m256i pairs = _mm256_broadcastsi128_si256(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(xWeights + 2 * static_cast<intptr_t>(x))));
+  const __m256i rights = _mm256_shuffle_epi8(pairs, s.weights);
+  return _mm256_add_epi16(rights, rights);
+}
+
+inline __m128i Load64(const uint8_t* p) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+
+inline __m128i LoadHigh64(__m128i low, const uint8_t* p) {
+  return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(p)));
+}
+
+// The four pixels of one row at the offsets o into out + 3 x: samples of
+// pixels x, x+1 from the low half, x+2, x+3 from the high one. Each half is
+// stored whole; its two last lanes land on samples the next store (or the
+// next pixel, x + 4 < dstWidth) writes again.
+inline void FilterFour(const uint8_t* srcRow, const FourOffsets& o, int32_t x, __m256i w,
+                       const StepShuffles& s, uint16_t* out) {
+  const __m128i p01 = LoadHigh64(Load64(srcRow + o.o0), srcRow + o.o1);
+  const __m128i p23 = LoadHigh64(Load64(srcRow + o.o2), srcRow + o.o3);
+  const __m256i pairs = _mm256_inserti128_si256(_mm256_castsi128_si256(p01), p23, 1);
+  const __m256i left = _mm256_shuffle_epi8(pairs, s.left);
+  const __m256i right = _mm256_shuffle_epi8(pairs, s.right);
+  const __m256i scaledDifference = _mm256_slli_epi16(_mm256_sub_epi16(right, left), 7);
+  const __m256i samples =
+      _mm256_add_epi16(_mm256_slli_epi16(left, 6), _mm256_mulhi_epi16(scaledDifference, w));
+  uint16_t* o01 = out + 3 * static_cast<intptr_t>(x);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o01), _mm256_castsi256_si128(samples));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o01 + 6), _mm256_extracti128_si256(samples, 1));
+}
+
+void HorizontalPass(const uint8_t* srcRow, int32_t dstWidth, ColumnBounds bounds,
+                    const ResizeOffset* colOffsets, const uint16_t* xWeights, uint16_t* out) {
+  const StepShuffles s = MakeStepShuffles();
+  int32_t x = 0;
+  for (; x + 4 <= bounds.quick; x += 4) {
+    FilterFour(srcRow, LoadFourOffsets(colOffsets, x), x, StepWeights(xWeights, x, s), s, out);
+  }
+  HorizontalTail(srcRow, x, dstWidth, bounds.wide, colOffsets, xWeights, out);
+}
+
+// Both rows of a pair needed anew (a reduction): the offsets and weights of
+// each four pixels serve both.
+void HorizontalPassTwo(const uint8_t* rowA, uint16_t* outA, const uint8_t* rowB, uint16_t* outB,
+                       int32_t dstWidth, ColumnBounds bounds, const ResizeOffset* colOffsets,
+                       const uint16_t* xWeights) {
+  const StepShuffles s = MakeStepShuffles();
+  int32_t x = 0;
+  for (; x + 4 <= bounds.quick; x += 4) {
+    const FourOffsets o = LoadFourOffsets(colOffsets, x);
+    const __m256i w = StepWeights(xWeights, x, s);
+    FilterFour(rowA, o, x, w, s, outA);
+    FilterFour(rowB, o, x, w, s, outB);
+  }
+  HorizontalTail(rowA, x, dstWidth, bounds.wide, colOffsets, xWeights, outA);
+  HorizontalTail(rowB, x, dstWidth, bounds.wide, colOffsets, xWeights, outB);
+}
+
+// (U (16384 - w) + L w) >> 20 for w < 16384, as (U + mulhi(2 (L - U), 2 w)) >> 6
+// (why these agree: LinearVerticalTruncatedTail).
+inline __m128i Blend(__m128i u, __m128i l, __m128i twoWeights) {
+  const __m128i d = _mm_sub_epi16(l, u);
+  return _mm_srli_epi16(_mm_add_epi16(u, _mm_mulhi_epi16(_mm_add_epi16(d, d), twoWeights)), 6);
+}
+
+inline __m256i Blend256(__m256i u, __m256i l, __m256i twoWeights) {
+  const __m256i d = _mm256_sub_epi16(l, u);
+  return _mm256_srli_epi16(
+      _mm256_add_epi16(u, _mm256_mulhi_epi16(_mm256_add_epi16(d, d), twoWeights)), 6);
+}
+
+inline __m128i LoadAligned(const uint16_t* p) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline __m256i LoadAligned256(const uint16_t* p) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Packs two vectors of sixteen samples (0..255) into 32 bytes in order: the
+// pack works within halves, the 64-bit permutation puts them in order.
+inline void Store32(uint8_t* p, __m256i v0, __m256i v1) {
+  const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(v0, v1), 0xD8);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), packed);
+}
+
+// Samples k.. of one row after the 32-sample blocks (k a multiple of 32, so
+// the buffers' blocks stay aligned): the SSE2 class's 16-, 8- and 4-sample
+// steps, the last few one at a time.
+void VerticalTail(uint8_t* dstRow, int32_t k, int32_t sampleCount, int32_t weight,
+                  const uint16_t* upper, const uint16_t* lower) {
+  if (weight == 16384) {
+    if (k + 16 <= sampleCount) {
+      const __m128i v0 = _mm_srli_epi16(LoadAligned(lower + k), 6);
+      const __m128i v1 = _mm_srli_epi16(LoadAligned(lower + k + 8), 6);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dstRow + k), _mm_packus_epi16(v0, v1));
+      k += 16;
+    }
+  } else {
+    const __m128i w2 = _mm_set1_epi16(static_cast<int16_t>(2 * weight));
+    if (k + 16 <= sampleCount) {
+      const __m128i v0 = Blend(LoadAligned(upper + k), LoadAligned(lower + k), w2);
+      const __m128i v1 = Blend(LoadAligned(upper + k + 8), LoadAligned(lower + k + 8), w2);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dstRow + k), _mm_packus_epi16(v0, v1));
+      k += 16;
+    }
+    if (k + 8 <= sampleCount) {
+      const __m128i v = Blend(LoadAligned(upper + k), LoadAligned(lower + k), w2);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(dstRow + k), _mm_packus_epi16(v, v));
+      k += 8;
+    }
+    if (k + 4 <= sampleCount) {
+      const __m128i u = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper + k));
+      const __m128i l = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lower + k));
+      const __m128i v = Blend(u, l, w2);
+      const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
+      memcpy(dstRow + k, &bytes, 4);
+      k += 4;
+    }
+  }
+  LinearVerticalTruncatedTail(dstRow, k, sampleCount, weight, upper, lower);
+}
+
+void VerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight, const uint16_t* upper,
+                  const uint16_t* lower) {
+  int32_t k = 0;
+  // The row buffers are 32-byte aligned scratch, so every 16th sample starts
+  // a 32-byte aligned block.
+  if (weight == 16384) {
+    for (; k + 32 <= sampleCount; k += 32) {
+      Store32(dstRow + k, _mm256_srli_epi16(LoadAligned256(lower + k), 6),
+              _mm256_srli_epi16(LoadAligned256(lower + k + 16), 6));
+    }
+  } else {
+    const __m256i w2 = _mm256_set1_epi16(static_cast<int16_t>(2 * weight));
+    for (; k + 32 <= sampleCount; k += 32) {
+      Store32(dstRow + k, Blend256(LoadAligned256(upper + k), LoadAligned256(lower + k), w2),
+              Blend256(LoadAligned256(upper + k + 16), LoadAligned256(lower + k + 16), w2));
+    }
+  }
+  VerticalTail(dstRow, k, sampleCount, weight, upper, lower);
+}
+
+// kCount destination rows from the same two buffered rows, none with the
+// weight 16384: each 32-sample block of the buffers is loaded and its
+// doubled differences formed once for all the rows, each row then takes the
+// operations of Blend256 from there. The rows must not overlap.
+template <int32_t kCount>
+void VerticalRun(uint8_t* const* dstRows, const int32_t* weights, int32_t sampleCount,
+                 const uint16_t* upper, const uint16_t* lower) {
+  __m256i w2[kCount];
+  for (int32_t r = 0; r < kCount; ++r) {
+    w2[r] = _mm256_set1_epi16(static_cast<int16_t>(2 * weights[r]));
+  }
+  int32_t k = 0;
+  for (; k + 32 <= sampleCount; k += 32) {
+    const __m256i u0 = LoadAligned256(upper + k);
+    const __m256i u1 = LoadAligned256(upper + k + 16);
+    const __m256i d0 = _mm256_sub_epi16(LoadAligned256(lower + k), u0);
+    const __m256i d1 = _mm256_sub_epi16(LoadAligned256(lower + k + 16), u1);
+    const __m256i dd0 = _mm256_add_epi16(d0, d0);
+    const __m256i dd1 = _mm256_add_epi16(d1, d1);
+    for (int32_t r = 0; r < kCount; ++r) {
+      Store32(dstRows[r] + k,
+              _mm256_srli_epi16(_mm256_add_epi16(u0, _mm256_mulhi_epi16(dd0, w2[r])), 6),
+              _mm256_srli_epi16(_mm256_add_epi16(u1, _mm256_mulhi_epi16(dd1, w2[r])), 6));
+    }
+  }
+  for (int32_t r = 0; r < kCount; ++r) {
+    VerticalTail(dstRows[r], k, sampleCount, weights[r], upper, lower);
+  }
+}
+
+// Rows in groups of up to four (count >= 1).
+void VerticalRows(uint8_t* const* dstRows, const int32_t* weights, int32_t count,
+                  int32_t sampleCount, const uint16_t* upper, const uint16_t* lower) {
+  switch (count) {
+    case 1:
+      VerticalPass(dstRows[0], sampleCount, weights[0], upper, lower);
+      break;
+    case 2:
+      VerticalRun<2>(dstRows, weights, sampleCount, upper, lower);
+      break;
+    case 3:
+      VerticalRun<3>(dstRows, weights, sampleCount, upper, lower);
+      break;
+    default:
+      VerticalRun<4>(dstRows, weights, sampleCount, upper, lower);
+      break;
+  }
+}
+
+}  // namespace
+
+__attribute__((force_align_arg_pointer)) void LinearHorizontalPass(
+    const uint8_t* srcRow, int32_t dstWidth, const ResizeOffset* colOffsets,
+    const uint16_t* xWeights, uint16_t* out) {
+  HorizontalPass(srcRow, dstWidth, MakeColumnBounds(colOffsets, xWeights, dstWidth), colOffsets,
+                 xWeights, out);
+}
+
+__attribute__((force_align_arg_pointer)) void LinearVerticalPass(uint8_t* dstRow,
+                                                                 int32_t sampleCount,
+                                                                 int32_t weight,
+                                                                 const uint16_t* upper,
+                                                                 const uint16_t* lower) {
+  VerticalPass(dstRow, sampleCount, weight, upper, lower);
+}
+
+__attribute__((force_align_arg_pointer)) void ResizeLinearRows(
+    const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep, int32_t dstWidth,
+    int32_t dstHeight, const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,
+    const uint16_t* yWeights, const uint16_t* xWeights, uint16_t* bufA, uint16_t* bufB) {
+  const ColumnBounds bounds = MakeColumnBounds(colOffsets, xWeights, dstWidth);
+  const int32_t sampleCount = 3 * dstWidth;
+  const auto horizontal = [&](const uint8_t* srcRow, uint16_t* out) {
+    HorizontalPass(srcRow, dstWidth, bounds, colOffsets, xWeights, out);
+  };
+  // Destination rows that overlap (a step shorter than the row) are written
+  // one whole row after the other, as the rows come.
+  if (dstStep < sampleCount) {
+    DriveLinearRows(
+        horizontal,
+        [=](uint8_t* dstRow, int32_t weight, const uint16_t* upper, const uint16_t* lower) {
+          VerticalPass(dstRow, sampleCount, weight, upper, lower);
+        },
+        srcRoiOrigin, dst, srcStep, dstStep, dstHeight, rowOffsets, yWeights, bufA, bufB);
+    return;
+  }
+  DriveLinearRowRuns(
+      horizontal,
+      [&](const uint8_t* rowA, uint16_t* outA, const uint8_t* rowB, uint16_t* outB) {
+        HorizontalPassTwo(rowA, outA, rowB, outB, dstWidth, bounds, colOffsets, xWeights);
+      },
+      [=](int32_t first, int32_t count, const uint16_t* upper, const uint16_t* lower) {
+        uint8_t* rows[4];
+        int32_t weights[4];
+        int32_t n = 0;
+        for (int32_t i = first; i < first + count; ++i) {
+          uint8_t* const row = dst + static_cast<intptr_t>(i) * dstStep;
+          if (yWeights[i] == 16384) {
+            VerticalPass(row, sampleCount, 16384, upper, lower);
+            continue;
+          }
+          rows[n] = row;
+          weights[n] = yWeights[i];
+          if (++n == 4) {
+            VerticalRows(rows, weights, n, sampleCount, upper, lower);
+            n = 0;
+          }
+        }
+        if (n > 0) VerticalRows(rows, weights, n, sampleCount, upper, lower);
+      },
+      srcRoiOrigin, srcStep, dstHeight, rowOffsets, bufA, bufB);
+}
+
+}  // namespace sse2_avx2
+}  // namespace tzm
