@@ -1219,4 +1219,102 @@ TEST(GenericCubicSchedules, RowsOfEnlargementsMatchTheModel) {
 }
 #endif  // TZM_ARCH_X86 || TZM_ARCH_AARCH64
 
+#if TZM_ARCH_X86
+// The AVX2 schedule of the SSE2 class against the class's own passes, bit
+// for bit: random taps from rows that end at an inaccessible page, random
+// column offsets (repeats, unsorted, the edges of the row), widths around
+// the four-pixel steps, weights anywhere in the table's range and beyond,
+// and vertical rows of lengths around the 32-, 16- and 4-sample steps.
+TEST(Sse2Avx2Schedule, CubicPassesGiveTheClassFloatsAndBytes) {
+  if (!tzm_test::ClassRunsHere(tzm::CpuClassSse2) ||
+      (tzm::ProcessorFeatures() & tzm::kFeatureAvx2) == 0) {
+    GTEST_SKIP() << "needs AVX2";
+  }
+  std::mt19937 rng(4242);
+  const int32_t trials = kSanitized ? 300 : 1500;
+  for (int32_t n = 0; n < trials; ++n) {
+    const int32_t width = 4 + static_cast<int32_t>(rng() % 60);
+    PageEndBytes src(3 * static_cast<size_t>(width));
+    for (size_t k = 0; k < src.size(); ++k) src.data()[k] = static_cast<uint8_t>(rng());
+    const int32_t dw = 1 + static_cast<int32_t>(rng() % 40);
+    // Pixel offsets 1 .. width - 3: taps from -1 to +2 pixels.
+    std::vector<ResizeOffset> cols = RandomColumns(rng, dw, width - 4);
+    for (auto& c : cols) c += 3;
+    Scratch<float> xw(dw);
+    for (int32_t k = 0; k < dw; ++k) {
+      const uint32_t r = rng() % 8;
+      xw[k] = r == 0 ? 0.0f : r == 1 ? 1.0f : r == 2 ? 2.0f
+                                             : static_cast<float>(rng() % 100001) / 50000.0f;
+    }
+    Scratch<float> want(3 * dw + 12), got(3 * dw + 12);
+    for (int32_t k = 0; k < 3 * dw + 12; ++k) want[k] = got[k] = -7.0f;
+    tzm::sse2::CubicHorizontalPass(src.data(), dw, cols.data(), xw.get(), want.get());
+    tzm::sse2_avx2::CubicHorizontalPass(src.data(), dw, cols.data(), xw.get(), got.get());
+    ASSERT_EQ(memcmp(want.get(), got.get(), sizeof(float) * (3 * dw + 12)), 0)
+        << "width " << width << " dw " << dw;
+
+    // The vertical pass, on rows of that pass's range and beyond it.
+    const int32_t count = 1 + static_cast<int32_t>(rng() % 140);
+    Scratch<float> r0(count), r1(count), r2(count), r3(count);
+    float* rows[4] = {r0.get(), r1.get(), r2.get(), r3.get()};
+    for (float* row : rows) {
+      for (int32_t k = 0; k < count; ++k) {
+        row[k] = static_cast<float>(static_cast<int32_t>(rng() % 40000) - 10000) / 64.0f;
+      }
+    }
+    const float t = static_cast<float>(rng() % 100001) / 50000.0f;
+    std::vector<uint8_t> wantRow(count + 1, 0xEE), gotRow(count + 1, 0xEE);
+    tzm::sse2::CubicVerticalPass(wantRow.data(), count, t, r0.get(), r1.get(), r2.get(), r3.get());
+    tzm::sse2_avx2::CubicVerticalPass(gotRow.data(), count, t, r0.get(), r1.get(), r2.get(),
+                                      r3.get());
+    ASSERT_EQ(wantRow, gotRow) << "count " << count << " t " << t;
+  }
+}
+
+// The whole cubic rows of the schedule against the class's, on images whose
+// last row ends at an inaccessible page; enlargements (runs of destination
+// rows per window, the four-row groups) and reductions, destination rows
+// apart and overlapping.
+TEST(Sse2Avx2Schedule, CubicRowsGiveTheClassBytes) {
+  if (!tzm_test::ClassRunsHere(tzm::CpuClassSse2) ||
+      (tzm::ProcessorFeatures() & tzm::kFeatureAvx2) == 0) {
+    GTEST_SKIP() << "needs AVX2";
+  }
+  std::mt19937 rng(777);
+  const int32_t trials = kSanitized ? 100 : 500;
+  for (int32_t n = 0; n < trials; ++n) {
+    const int32_t width = 4 + static_cast<int32_t>(rng() % 50);
+    const int32_t height = 4 + static_cast<int32_t>(rng() % 6);
+    const int32_t step = 3 * width + static_cast<int32_t>(rng() % 5);
+    PageEndBytes src(static_cast<size_t>(height - 1) * step + 3 * width);
+    for (size_t k = 0; k < src.size(); ++k) src.data()[k] = static_cast<uint8_t>(rng());
+    const int32_t dw = 1 + static_cast<int32_t>(rng() % 45);
+    const int32_t dh = 1 + static_cast<int32_t>(rng() % 12);
+    std::vector<ResizeOffset> cols = RandomColumns(rng, dw, width - 4);
+    for (auto& c : cols) c += 3;
+    // Row windows from row 1 to height - 3, in order, repeated often.
+    std::vector<ResizeOffset> rowOffsets(dh);
+    for (auto& r : rowOffsets) r = static_cast<ResizeOffset>(1 + rng() % (height - 3)) * step;
+    std::sort(rowOffsets.begin(), rowOffsets.end());
+    Scratch<float> xw(dw), yw(dh);
+    for (int32_t k = 0; k < dw; ++k) xw[k] = static_cast<float>(rng() % 100001) / 50000.0f;
+    for (int32_t k = 0; k < dh; ++k) yw[k] = static_cast<float>(rng() % 100001) / 50000.0f;
+    const int32_t dstStep = rng() % 4 == 0 ? 3 * dw - 3 * static_cast<int32_t>(rng() % dw)
+                                           : 3 * dw + static_cast<int32_t>(rng() % 7);
+    const size_t dstBytes = static_cast<size_t>(dh - 1) * dstStep + 3 * dw;
+    std::vector<uint8_t> want(dstBytes, 0x5A), got(dstBytes, 0x5A);
+    const int32_t bufLength = 3 * dw + 12;
+    Scratch<float> a(bufLength), b(bufLength), c(bufLength), d(bufLength);
+    tzm::sse2::ResizeCubicRows(src.data(), want.data(), step, dstStep, dw, dh, rowOffsets.data(),
+                               cols.data(), yw.get(), xw.get(), a.get(), b.get(), c.get(),
+                               d.get());
+    tzm::sse2_avx2::ResizeCubicRows(src.data(), got.data(), step, dstStep, dw, dh,
+                                    rowOffsets.data(), cols.data(), yw.get(), xw.get(), a.get(),
+                                    b.get(), c.get(), d.get());
+    ASSERT_EQ(want, got) << "width " << width << " dw " << dw << " dh " << dh << " step "
+                         << dstStep;
+  }
+}
+#endif  // TZM_ARCH_X86
+
 }  // namespace

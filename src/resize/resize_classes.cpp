@@ -27,7 +27,7 @@ const ResizeClassRows kGenericAvx2 = {ResizeNearestRows, generic::ResizeLinearRo
                                       generic_avx2::ResizeCubicRows, generic_avx2::ResizeSuperRows};
 // The SSE2 arithmetic in AVX2 instructions.
 const ResizeClassRows kSse2Avx2 = {ResizeNearestRows, sse2_avx2::ResizeLinearRows,
-                                   sse2::ResizeCubicRows, sse2::ResizeSuperRows};
+                                   sse2_avx2::ResizeCubicRows, sse2::ResizeSuperRows};
 const ResizeClassRows kMmxRows = {ResizeNearestRows, mmx::ResizeLinearRows,
                                   generic::ResizeCubicRows, mmx::ResizeSuperRows};
 const ResizeClassRows kSseRows = {ResizeNearestRows, mmx::ResizeLinearRows, sse::ResizeCubicRows,
