@@ -995,7 +995,13 @@ TEST(RowKernelReads, LinearHorizontalStaysInsideTheRow) {
       PageEndBytes src(static_cast<size_t>(step) + 3 * width);
       for (size_t k = 0; k < src.size(); ++k) src.data()[k] = static_cast<uint8_t>(rng());
       const int32_t dw = 1 + static_cast<int32_t>(rng() % 30);
-      const std::vector<ResizeOffset> cols = RandomColumns(rng, dw, width - 2);
+      std::vector<ResizeOffset> cols = RandomColumns(rng, dw, width - 2);
+      // Often pairs six bytes apart (a halving), up to the end of the row.
+      const int32_t halvingRoom = width - 2 - 2 * (dw - 1);
+      if (rng() % 3 == 0 && halvingRoom >= 0) {
+        const int32_t first = rng() % 2 == 0 ? halvingRoom : static_cast<int32_t>(rng() % (halvingRoom + 1));
+        for (int32_t k = 0; k < dw; ++k) cols[k] = 3 * static_cast<ResizeOffset>(first + 2 * k);
+      }
       Scratch<uint16_t> xw(2 * dw);
       for (int32_t k = 0; k < dw; ++k) {
         const uint32_t r = rng() % 16;

@@ -83,9 +83,13 @@ void HorizontalTail(const uint8_t* srcRow, int32_t x, int32_t dstWidth, int32_t 
 // The column bounds of a call, those of the SSE2 class: the leading `wide`
 // columns have their pair below the greatest offset and lie before the last
 // pixel; the leading `quick` of them also have a right weight below 16384.
+// `halving`: the pairs of the four-pixel steps lie six bytes apart, each
+// after the one before (a reduction to half the width), so that a step's
+// four pairs are 24 consecutive bytes.
 struct ColumnBounds {
   int32_t wide;
   int32_t quick;
+  bool halving;
 };
 
 ColumnBounds MakeColumnBounds(const ResizeOffset* colOffsets, const uint16_t* xWeights,
@@ -94,6 +98,11 @@ ColumnBounds MakeColumnBounds(const ResizeOffset* colOffsets, const uint16_t* xW
   b.wide = ResizeWideColumns(colOffsets, dstWidth);
   b.quick = 0;
   while (b.quick < b.wide && xWeights[2 * static_cast<intptr_t>(b.quick) + 1] < 16384) ++b.quick;
+  const int32_t steps = b.quick - b.quick % 4;
+  b.halving = true;
+  for (int32_t x = 1; x < steps && b.halving; ++x) {
+    b.halving = colOffsets[x] == colOffsets[x - 1] + 6;
+  }
   return b;
 }
 
@@ -166,10 +175,53 @@ inline void FilterFour(const uint8_t* srcRow, const FourOffsets& o, int32_t x, _
   _mm_storeu_si128(reinterpret_cast<__m128i*>(o01 + 6), _mm256_extracti128_si256(samples, 1));
 }
 
+// A halving step's shuffles: the 24 bytes of the four pairs at p are read
+// as p[0..15] into the low half and p[8..23] into the high one (the last of
+// them is the last byte of the fourth pair), laid out in lanes as
+// StepShuffles lays them.
+struct HalvingShuffles {
+  __m256i left, right;
+};
+
+inline HalvingShuffles MakeHalvingShuffles() {
+  constexpr char z = -128;
+  HalvingShuffles h;
+  h.left = _mm256_setr_epi8(0, z, 1, z, 2, z, 6, z, 7, z, 8, z, z, z, z, z,  //
+                            4, z, 5, z, 6, z, 10, z, 11, z, 12, z, z, z, z, z);
+  h.right = _mm256_setr_epi8(3, z, 4, z, 5, z, 9, z, 10, z, 11, z, z, z, z, z,  //
+                             7, z, 8, z, 9, z, 13, z, 14, z, 15, z, z, z, z, z);
+  return h;
+}
+
+// FilterFour for a halving step whose first pair is at p. Its pairs lie
+// below the greatest offset (at most three bytes before it for the last), so
+// the reads end before the pair at the greatest offset does.
+inline void FilterFourHalving(const uint8_t* p, int32_t x, __m256i w, const HalvingShuffles& h,
+                              uint16_t* out) {
+  const __m256i pairs = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 1);
+  const __m256i left = _mm256_shuffle_epi8(pairs, h.left);
+  const __m256i right = _mm256_shuffle_epi8(pairs, h.right);
+  const __m256i scaledDifference = _mm256_slli_epi16(_mm256_sub_epi16(right, left), 7);
+  const __m256i samples =
+      _mm256_add_epi16(_mm256_slli_epi16(left, 6), _mm256_mulhi_epi16(scaledDifference, w));
+  uint16_t* o01 = out + 3 * static_cast<intptr_t>(x);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o01), _mm256_castsi256_si128(samples));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o01 + 6), _mm256_extracti128_si256(samples, 1));
+}
+
 void HorizontalPass(const uint8_t* srcRow, int32_t dstWidth, ColumnBounds bounds,
                     const ResizeOffset* colOffsets, const uint16_t* xWeights, uint16_t* out) {
   const StepShuffles s = MakeStepShuffles();
   int32_t x = 0;
+  if (bounds.halving) {
+    const HalvingShuffles h = MakeHalvingShuffles();
+    const uint8_t* p = srcRow + colOffsets[0];
+    for (; x + 4 <= bounds.quick; x += 4, p += 24) {
+      FilterFourHalving(p, x, StepWeights(xWeights, x, s), h, out);
+    }
+  }
   for (; x + 4 <= bounds.quick; x += 4) {
     FilterFour(srcRow, LoadFourOffsets(colOffsets, x), x, StepWeights(xWeights, x, s), s, out);
   }
@@ -183,6 +235,16 @@ void HorizontalPassTwo(const uint8_t* rowA, uint16_t* outA, const uint8_t* rowB,
                        const uint16_t* xWeights) {
   const StepShuffles s = MakeStepShuffles();
   int32_t x = 0;
+  if (bounds.halving) {
+    const HalvingShuffles h = MakeHalvingShuffles();
+    const ResizeOffset first = colOffsets[0];
+    for (; x + 4 <= bounds.quick; x += 4) {
+      const __m256i w = StepWeights(xWeights, x, s);
+      const ResizeOffset o = first + 6 * static_cast<ResizeOffset>(x);
+      FilterFourHalving(rowA + o, x, w, h, outA);
+      FilterFourHalving(rowB + o, x, w, h, outB);
+    }
+  }
   for (; x + 4 <= bounds.quick; x += 4) {
     const FourOffsets o = LoadFourOffsets(colOffsets, x);
     const __m256i w = StepWeights(xWeights, x, s);
