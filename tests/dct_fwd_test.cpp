@@ -189,6 +189,22 @@ TEST(DctFwdVector, ClassesAgree) {
     ASSERT_EQ(Apply(tzm::mmx::Dct8x8FwdCore, edge), Apply(tzm::sse2::Dct8x8FwdCore, edge));
   }
 }
+
+// The SSE2 class's AVX2 schedule against the class's own transform, on
+// blocks of every range (saturating ones included), in place and not.
+TEST(DctFwdVector, Sse2Avx2ScheduleGivesTheClassOutput) {
+  DCT_SKIP_UNLESS_RUNNABLE(tzm::CpuClassSse2);
+  if ((tzm::ProcessorFeatures() & tzm::kFeatureAvx2) == 0) GTEST_SKIP() << "needs AVX2";
+  std::mt19937 rng(61);
+  for (int i = 0; i < 100000; ++i) {
+    const Block any = dct_test::AnyBlock(rng, i);
+    const Block want = Apply(tzm::sse2::Dct8x8FwdCore, any);
+    ASSERT_EQ(Apply(tzm::sse2_avx2::Dct8x8FwdCore, any), want) << i;
+    Block inPlace = any;
+    tzm::sse2_avx2::Dct8x8FwdCore(inPlace.data(), inPlace.data());
+    ASSERT_EQ(inPlace, want) << i;
+  }
+}
 #endif  // TZM_ARCH_X86
 
 // The shared matrix of the vector classes' row stages, from its definition.

@@ -216,6 +216,22 @@ TEST(DctInvVector, ClassesIdentical) {
     ASSERT_EQ(Apply(tzm::sse2::Dct8x8InvCore, in), mmx);
   }
 }
+
+// The SSE2 class's AVX2 schedule against the class's own transform, on
+// blocks of every range (saturating ones included), in place and not.
+TEST(DctInvVector, Sse2Avx2ScheduleGivesTheClassOutput) {
+  DCT_SKIP_UNLESS_RUNNABLE(tzm::CpuClassSse2);
+  if ((tzm::ProcessorFeatures() & tzm::kFeatureAvx2) == 0) GTEST_SKIP() << "needs AVX2";
+  std::mt19937 rng(71);
+  for (int i = 0; i < 100000; ++i) {
+    const Block any = dct_test::AnyBlock(rng, i);
+    const Block want = Apply(tzm::sse2::Dct8x8InvCore, any);
+    ASSERT_EQ(Apply(tzm::sse2_avx2::Dct8x8InvCore, any), want) << i;
+    Block inPlace = any;
+    tzm::sse2_avx2::Dct8x8InvCore(inPlace.data(), inPlace.data());
+    ASSERT_EQ(inPlace, want) << i;
+  }
+}
 #endif  // TZM_ARCH_X86
 
 }  // namespace

@@ -18,7 +18,7 @@ const DctClassCores kGenericScalar = {generic::Dct8x8FwdCore, generic::Dct8x8Inv
 const DctClassCores kGenericSse2 = {generic_sse2::Dct8x8FwdCore, generic_sse2::Dct8x8InvCore};
 const DctClassCores kGenericAvx2 = {generic_avx2::Dct8x8FwdCore, generic_avx2::Dct8x8InvCore};
 // The SSE2 arithmetic in AVX2 instructions.
-const DctClassCores kSse2Avx2 = {sse2::Dct8x8FwdCore, sse2::Dct8x8InvCore};
+const DctClassCores kSse2Avx2 = {sse2_avx2::Dct8x8FwdCore, sse2_avx2::Dct8x8InvCore};
 const DctClassCores kMmxCores = {mmx::Dct8x8FwdCore, mmx::Dct8x8InvCore};
 const DctClassCores kSseCores = {sse::Dct8x8FwdCore, sse::Dct8x8InvCore};
 const DctClassCores kSse2Cores = {sse2::Dct8x8FwdCore, sse2::Dct8x8InvCore};
