@@ -49,7 +49,8 @@ const ScheduleList kDctSchedules[kCpuClassCount] = {
     // SSE: the MMX kernels with a one-instruction half-row reverse; the same
     // results as MMX for every block.
     {{{"sse", 0, &kSseCores}}},
-    // SSE2: the same arithmetic on all eight columns in 128-bit registers.
+    // SSE2: the same arithmetic on all eight columns in 128-bit registers;
+    // its avx2 schedule runs the row stages two rows or row pairs per step.
     {{{"avx2", kFeatureAvx2, &kSse2Avx2}, {"sse2", 0, &kSse2Cores}}},
 #endif
 };

@@ -25,7 +25,11 @@ const ResizeClassRows kGenericSse2 = {ResizeNearestRows, generic::ResizeLinearRo
                                       generic_sse2::ResizeCubicRows, generic_sse2::ResizeSuperRows};
 const ResizeClassRows kGenericAvx2 = {ResizeNearestRows, generic::ResizeLinearRows,
                                       generic_avx2::ResizeCubicRows, generic_avx2::ResizeSuperRows};
-// The SSE2 arithmetic in AVX2 instructions.
+// The SSE2 arithmetic in AVX2 instructions: linear and cubic rows of their
+// own. Super-sampling runs the class's kernel: its halving and factor-1.5
+// calls go straight from the source rows in integers and already take about
+// the time of reading the source, so wider registers would gain little there;
+// its other paths have no AVX2 form yet.
 const ResizeClassRows kSse2Avx2 = {ResizeNearestRows, sse2_avx2::ResizeLinearRows,
                                    sse2_avx2::ResizeCubicRows, sse2::ResizeSuperRows};
 const ResizeClassRows kMmxRows = {ResizeNearestRows, mmx::ResizeLinearRows,
@@ -66,7 +70,9 @@ const ScheduleList kResizeSchedules[kCpuClassCount] = {
     // kernel: the same bytes, no SSE-only gain.
     {{{"sse", 0, &kSseRows}}},
     // SSE2: eight 16-bit lanes for linear; the SSE arithmetic of cubic and
-    // super-sampling with SSE2 conversions and wider integer sums.
+    // super-sampling with SSE2 conversions and wider integer sums. Its avx2
+    // schedule: linear four pixels per 256-bit step with byte shuffles for
+    // the gathers, cubic from a float row widened once per source row.
     {{{"avx2", kFeatureAvx2, &kSse2Avx2}, {"sse2", 0, &kSse2Rows}}},
 #endif
 };
