@@ -57,13 +57,22 @@ int32_t CallMisaligned(const void* fn, const uint32_t* args, int32_t count, int3
 
 uint32_t Word(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
-// The schedules of the generic class for an export that this processor runs.
-std::vector<int32_t> RunnableSchedules(tzm::Export e) {
+// The schedules of a class (the generic one unless named) for an export
+// that this processor runs.
+std::vector<int32_t> RunnableSchedules(tzm::Export e, tzm::CpuClass cls = tzm::CpuClassGeneric) {
   std::vector<int32_t> list;
-  for (int32_t i = 0; i < tzm::ScheduleCount(e, tzm::CpuClassGeneric); ++i) {
-    if (tzm::ProcessorHasSchedule(e, tzm::CpuClassGeneric, i)) list.push_back(i);
+  for (int32_t i = 0; i < tzm::ScheduleCount(e, cls); ++i) {
+    if (tzm::ProcessorHasSchedule(e, cls, i)) list.push_back(i);
   }
   return list;
+}
+
+// The words of a double argument, low one first.
+void PushDouble(std::vector<uint32_t>& words, double v) {
+  uint32_t w[2];
+  memcpy(w, &v, sizeof(w));
+  words.push_back(w[0]);
+  words.push_back(w[1]);
 }
 #endif
 
@@ -115,6 +124,83 @@ TEST(StackAlignment, GenericSchedulesOnAFourByteAlignedStack) {
                                 static_cast<uint32_t>(height)};
       ASSERT_EQ(CallMisaligned(fn, args, 4, misalign), StatusOk) << name;
       EXPECT_EQ(got, want) << name << ", stack +" << misalign;
+    }
+  }
+#endif
+}
+
+
+// The SSE2 class's schedules the same way: the DCTs and the resize methods
+// whose rows have schedules of their own, on a picture wide enough for every
+// vector step and its tails.
+TEST(StackAlignment, Sse2SchedulesOnAFourByteAlignedStack) {
+#if !defined(__i386__)
+  GTEST_SKIP() << "the 64-bit ABI aligns the stack to 16 bytes";
+#else
+  TZM_BIND_OR_SKIP(bound, tzm::CpuClassSse2);
+  const tzm::CpuClass cls = tzm::CpuClassSse2;
+  std::mt19937 rng(31);
+  for (const tzm::Export e : {tzm::ExportDctFwd, tzm::ExportDctInv}) {
+    const void* const fn = e == tzm::ExportDctFwd ? reinterpret_cast<const void*>(&tzmiDCT8x8Fwd_16s_C1I)
+                                                  : reinterpret_cast<const void*>(&tzmiDCT8x8Inv_16s_C1I);
+    int16_t block[64];
+    for (int16_t& v : block) v = static_cast<int16_t>(rng() % 512) - 256;
+    for (const int32_t s : RunnableSchedules(e, cls)) {
+      ASSERT_EQ(tzm::ForceSchedule(e, cls, s), 1);
+      const char* const name = tzm::BoundScheduleName(e, cls);
+      int16_t want[64];
+      memcpy(want, block, sizeof(want));
+      const uint32_t wantArgs[1] = {Word(want)};
+      ASSERT_EQ(CallMisaligned(fn, wantArgs, 1, 0), StatusOk) << name;
+      for (const int32_t misalign : {4, 8, 12}) {
+        int16_t got[64];
+        memcpy(got, block, sizeof(got));
+        const uint32_t args[1] = {Word(got)};
+        ASSERT_EQ(CallMisaligned(fn, args, 1, misalign), StatusOk) << name;
+        EXPECT_EQ(memcmp(got, want, sizeof(got)), 0) << name << ", stack +" << misalign;
+      }
+    }
+  }
+  // The resize: a 77 x 9 source, reduced, enlarged and halved.
+  const int32_t width = 77, height = 9, step = 3 * width + 5;
+  std::vector<uint8_t> src(static_cast<size_t>(step) * height);
+  for (auto& b : src) b = static_cast<uint8_t>(rng());
+  const struct {
+    int32_t interpolation;
+    double factor;
+  } kCalls[] = {{InterpLinear, 0.5}, {InterpLinear, 1.7}, {InterpCubic, 0.7},
+                {InterpCubic, 2.3},  {InterpSuper, 0.5},  {InterpSuper, 0.4}};
+  const void* const resize = reinterpret_cast<const void*>(&tzmiResize_8u_C3R);
+  for (const int32_t s : RunnableSchedules(tzm::ExportResize, cls)) {
+    ASSERT_EQ(tzm::ForceSchedule(tzm::ExportResize, cls, s), 1);
+    const char* const name = tzm::BoundScheduleName(tzm::ExportResize, cls);
+    for (const auto& call : kCalls) {
+      const int32_t dw = 200, dh = 24, dstStep = 3 * dw;
+      std::vector<uint8_t> want(static_cast<size_t>(dstStep) * dh), got(want.size());
+      const auto args = [&](uint8_t* dst) {
+        std::vector<uint32_t> w = {Word(src.data()), static_cast<uint32_t>(width),
+                                   static_cast<uint32_t>(height), static_cast<uint32_t>(step), 0, 0,
+                                   static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                                   Word(dst), static_cast<uint32_t>(dstStep),
+                                   static_cast<uint32_t>(dw), static_cast<uint32_t>(dh)};
+        PushDouble(w, call.factor);
+        PushDouble(w, call.factor);
+        w.push_back(static_cast<uint32_t>(call.interpolation));
+        return w;
+      };
+      const std::vector<uint32_t> wantArgs = args(want.data());
+      ASSERT_EQ(CallMisaligned(resize, wantArgs.data(), static_cast<int32_t>(wantArgs.size()), 0),
+                StatusOk)
+          << name;
+      for (const int32_t misalign : {4, 8, 12}) {
+        std::fill(got.begin(), got.end(), 0);
+        const std::vector<uint32_t> a = args(got.data());
+        ASSERT_EQ(CallMisaligned(resize, a.data(), static_cast<int32_t>(a.size()), misalign),
+                  StatusOk)
+            << name;
+        EXPECT_EQ(got, want) << name << " method " << call.interpolation << " factor "
+                             << call.factor << ", stack +" << misalign;
+      }
     }
   }
 #endif
