@@ -34,6 +34,20 @@ static inline int32_t LinearVerticalTrunc(int32_t upper, int32_t lower, int32_t 
   return (upper * (16384 - w) + lower * w) >> 20;
 }
 
+enum class LinearRounding { kRound, kTrunc };
+
+// Either pass with the rounding of a class.
+static inline int32_t LinearHorizontal(LinearRounding rounding, int32_t left, int32_t right,
+                                       int32_t w0, int32_t w1) {
+  return rounding == LinearRounding::kRound ? LinearHorizontalRound(left, right, w0, w1)
+                                            : LinearHorizontalTrunc(left, right, w0, w1);
+}
+static inline int32_t LinearVertical(LinearRounding rounding, int32_t upper, int32_t lower,
+                                     int32_t w) {
+  return rounding == LinearRounding::kRound ? LinearVerticalRound(upper, lower, w)
+                                            : LinearVerticalTrunc(upper, lower, w);
+}
+
 // ---- Cubic arithmetic in double precision (generic and MMX classes) -----
 
 static inline void CubicCoefficientsDouble(float t, double* c1, double* c2, double* c3) {
@@ -127,8 +141,6 @@ static inline std::vector<AxisEntry> AxisEntries(int32_t method, int32_t n, doub
 
 // ---- Whole resize ------------------------------------------------------------
 
-enum class LinearRounding { kRound, kTrunc };
-
 struct Image {
   const uint8_t* data;  // first byte of the image
   int32_t width, height, step;
@@ -172,11 +184,9 @@ static inline std::vector<uint8_t> Resize(const Image& src, ImageRect roi, Image
           for (int32_t m = 0; m < 2; ++m) {
             const int32_t left = at(ry.index + m, cx.index, ch);
             const int32_t right = at(ry.index + m, cx.index + 1, ch);
-            hv[m] = rounding == LinearRounding::kRound ? LinearHorizontalRound(left, right, w0, w1)
-                                                       : LinearHorizontalTrunc(left, right, w0, w1);
+            hv[m] = LinearHorizontal(rounding, left, right, w0, w1);
           }
-          v = rounding == LinearRounding::kRound ? LinearVerticalRound(hv[0], hv[1], ry.q14)
-                                                 : LinearVerticalTrunc(hv[0], hv[1], ry.q14);
+          v = LinearVertical(rounding, hv[0], hv[1], ry.q14);
         } else {
           float hv[4];
           for (int32_t m = 0; m < 4; ++m) {

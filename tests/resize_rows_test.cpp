@@ -170,8 +170,11 @@ Tables MakeTables(bool cubic, const Image& img, const Call& c) {
 // ---------------------------------------------------------------------------
 // Scalar models.
 
-// Truncating linear arithmetic of the vector classes, on the tables.
-std::vector<uint8_t> LinearTruncModel(const Tables& t, int32_t srcStep) {
+using tzm_model::LinearRounding;
+
+// Linear arithmetic on the tables: rounded (generic class) or truncating
+// (the vector classes).
+std::vector<uint8_t> LinearModel(const Tables& t, int32_t srcStep, LinearRounding rounding) {
   const int32_t n = 3 * t.dstWidth;
   auto horizontal = [&](ResizeOffset rowOffset) {
     std::vector<int32_t> out(n);
@@ -179,8 +182,8 @@ std::vector<uint8_t> LinearTruncModel(const Tables& t, int32_t srcStep) {
     for (int32_t x = 0; x < t.dstWidth; ++x) {
       const ResizeOffset o = t.colOffsets[x];
       for (int32_t c = 0; c < 3; ++c) {
-        out[3 * x + c] = tzm_model::LinearHorizontalTrunc(s[o + c], s[o + 3 + c], t.xLinear[2 * x],
-                                                          t.xLinear[2 * x + 1]);
+        out[3 * x + c] = tzm_model::LinearHorizontal(rounding, s[o + c], s[o + 3 + c],
+                                                     t.xLinear[2 * x], t.xLinear[2 * x + 1]);
       }
     }
     return out;
@@ -194,10 +197,14 @@ std::vector<uint8_t> LinearTruncModel(const Tables& t, int32_t srcStep) {
     const std::vector<int32_t> lower = horizontal(v + srcStep);
     for (int32_t k = 0; k < n; ++k) {
       dst[static_cast<size_t>(i) * n + k] =
-          static_cast<uint8_t>(tzm_model::LinearVerticalTrunc(upper[k], lower[k], w));
+          static_cast<uint8_t>(tzm_model::LinearVertical(rounding, upper[k], lower[k], w));
     }
   }
   return dst;
+}
+
+std::vector<uint8_t> LinearTruncModel(const Tables& t, int32_t srcStep) {
+  return LinearModel(t, srcStep, LinearRounding::kTrunc);
 }
 
 const float kK = 0x1.555556p-2f;      // 0x3EAAAAAB
@@ -609,6 +616,135 @@ TEST(ResizeClasses, LinearAndCubicMatchTheirModels) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// The generic class's linear rows and passes in the schedule it runs now (so
+// each per-schedule run of this suite tests that schedule's kernels) against
+// the rounded model: every width around the vector steps, reductions far
+// enough that neighbouring pixels' pairs lie apart, wide destinations.
+
+using LinearHorizontalFn = void (*)(const uint8_t*, int32_t, const ResizeOffset*,
+                                    const uint16_t*, uint16_t*);
+using LinearVerticalFn = void (*)(uint8_t*, int32_t, int32_t, const uint16_t*, const uint16_t*);
+
+struct GenericLinearKernels {
+  LinearRowsFn rows;
+  LinearHorizontalFn horizontal;
+  LinearVerticalFn vertical;
+};
+
+// The passes of each schedule's rows; a schedule that runs the scalar rows
+// runs the scalar passes.
+GenericLinearKernels BoundGenericLinear() {
+  static const GenericLinearKernels kKernels[] = {
+      {&tzm::generic::ResizeLinearRows, &tzm::generic::LinearHorizontalPass,
+       &tzm::generic::LinearVerticalPass},
+#if TZM_ARCH_X86
+      {&tzm::generic_sse2::ResizeLinearRows, &tzm::generic_sse2::LinearHorizontalPass,
+       &tzm::generic_sse2::LinearVerticalPass},
+      {&tzm::generic_avx2::ResizeLinearRows, &tzm::generic_avx2::LinearHorizontalPass,
+       &tzm::generic_avx2::LinearVerticalPass},
+#elif TZM_ARCH_AARCH64
+      {&tzm::generic_neon::ResizeLinearRows, &tzm::generic_neon::LinearHorizontalPass,
+       &tzm::generic_neon::LinearVerticalPass},
+#endif
+  };
+  const LinearRowsFn rows = tzm::ResizeRowsOf(tzm::CpuClassGeneric).linear;
+  for (const GenericLinearKernels& k : kKernels) {
+    if (k.rows == rows) return k;
+  }
+  ADD_FAILURE() << "no passes known for the generic class's linear rows";
+  return kKernels[0];
+}
+
+std::vector<uint8_t> LinearRoundModel(const Tables& t, int32_t srcStep) {
+  return LinearModel(t, srcStep, LinearRounding::kRound);
+}
+
+TEST(GenericLinearRows, RandomCallsMatchTheRoundingModel) {
+  const LinearRowsFn rows = BoundGenericLinear().rows;
+  std::mt19937 rng(4242);
+  const int32_t count = RandomCallCount();
+  for (int32_t n = 0; n < count; ++n) {
+    const RandomCall r = MakeRandomCall(rng, 2, n % 50 == 49);
+    Image img(r.width, r.height, r.pad, rng);
+    const Tables t = MakeTables(false, img, r.call);
+    Destination d(t.dstWidth, t.dstHeight, r.dstPad);
+    RunLinear(rows, img, t, d);
+    ASSERT_EQ(d.Check(LinearRoundModel(t, img.step), t.dstWidth, t.dstHeight), "")
+        << Describe(r);
+  }
+}
+
+// Every destination width from 1 to 80 (each split into vector steps and
+// what is left), for enlargements and for reductions whose neighbouring
+// pixels' pairs lie up to eight pixels apart, from exactly sized sources.
+TEST(GenericLinearRows, EveryWidthAroundTheVectorSteps) {
+  const LinearRowsFn rows = BoundGenericLinear().rows;
+  std::mt19937 rng(4243);
+  const double kFactors[] = {0.125, 0.2, 0.25, 1.0 / 3, 0.45, 0.5, 2.0 / 3, 0.75,
+                             1.0,   1.3, 1.5,  2.0,     2.5,  3.0, 5.0};
+  for (double factor : kFactors) {
+    for (int32_t dw = 1; dw <= 80; ++dw) {
+      const int32_t width = std::max(2, static_cast<int32_t>(dw / factor) + 1);
+      Image img(width, 3, 0, rng);
+      const Call c{0, 0, width, 3, factor, 1.5, dw, 1000};
+      const Tables t = MakeTables(false, img, c);
+      ASSERT_EQ(t.dstWidth, dw);
+      Destination d(t.dstWidth, t.dstHeight, 0);
+      RunLinear(rows, img, t, d);
+      ASSERT_EQ(d.Check(LinearRoundModel(t, img.step), t.dstWidth, t.dstHeight), "")
+          << "factor " << factor << " dw " << dw;
+    }
+  }
+}
+
+// Destinations of several thousand pixels, with rows reduced (both rows of a
+// pair filtered anew) and enlarged (several rows from one pair).
+TEST(GenericLinearRows, WideDestinationsMatchTheModel) {
+  const LinearRowsFn rows = BoundGenericLinear().rows;
+  std::mt19937 rng(4244);
+  const Call kCalls[] = {{0, 0, 1100, 6, 2.0, 0.5, 100000, 100},
+                         {3, 1, 1100, 6, 1.9, 1.7, 100000, 100},
+                         {0, 0, 1100, 6, 3.0, 0.4, 100000, 100},
+                         {1, 0, 1100, 6, 0.6, 2.5, 100000, 100}};
+  for (const Call& c : kCalls) {
+    Image img(1100, 6, 5, rng);
+    const Tables t = MakeTables(false, img, c);
+    Destination d(t.dstWidth, t.dstHeight, 3);
+    RunLinear(rows, img, t, d);
+    ASSERT_EQ(d.Check(LinearRoundModel(t, img.step), t.dstWidth, t.dstHeight), "")
+        << "dst " << t.dstWidth << "x" << t.dstHeight;
+  }
+}
+
+// A destination step shorter than a row: each row is still written whole
+// after the one above, also in enlargements where several rows blend the
+// same buffered rows.
+TEST(GenericLinearRows, RowsOverlappingInTheDestination) {
+  const LinearRowsFn rowsFn = BoundGenericLinear().rows;
+  std::mt19937 rng(4245);
+  for (int32_t n = 0; n < 200; ++n) {
+    Image img(2 + static_cast<int32_t>(rng() % 30), 2 + static_cast<int32_t>(rng() % 5), 0, rng);
+    const double factor = 1.0 + static_cast<double>(rng() % 40) / 8.0;
+    const Call c{0, 0, img.width, img.height, factor, factor, 1000, 1000};
+    const Tables t = MakeTables(false, img, c);
+    const std::vector<uint8_t> rows = LinearRoundModel(t, img.step);
+    const int32_t rowBytes = 3 * t.dstWidth;
+    const int32_t step = 1 + static_cast<int32_t>(rng() % rowBytes);
+    const size_t size = static_cast<size_t>(t.dstHeight - 1) * step + rowBytes;
+    std::vector<uint8_t> got(size, kPattern), want(size, kPattern);
+    for (int32_t i = 0; i < t.dstHeight; ++i) {
+      memcpy(&want[static_cast<size_t>(i) * step], &rows[static_cast<size_t>(i) * rowBytes],
+             rowBytes);
+    }
+    Scratch<uint16_t> a(rowBytes + 12), b(rowBytes + 12);
+    rowsFn(t.origin, got.data(), img.step, step, t.dstWidth, t.dstHeight, t.rowOffsets.get(),
+           t.colOffsets.get(), t.yLinear.get(), t.xLinear.get(), a.get(), b.get());
+    ASSERT_EQ(got, want) << "image " << img.width << "x" << img.height << " factor " << factor
+                         << " step " << step;
+  }
+}
+
 #if TZM_ARCH_X86  // examples of the vector passes
 // ---------------------------------------------------------------------------
 // The documented examples, through the passes directly.
@@ -962,26 +1098,24 @@ TEST(RowKernelReads, VectorRowsOverlappingInTheDestination) {
 #endif  // TZM_ARCH_X86
 
 TEST(RowKernelReads, LinearHorizontalStaysInsideTheRow) {
-  using Pass = void (*)(const uint8_t*, int32_t, const ResizeOffset*, const uint16_t*, uint16_t*);
-  // Each class's kernels and the schedules' own (`needs`: their features).
+  const GenericLinearKernels generic = BoundGenericLinear();
+  // Each class's kernels and the schedules' own (`needs`: their features);
+  // the generic class's in the schedule it runs now.
   const struct {
     tzm::CpuClass cls;
     uint32_t needs;
-    Pass pass;
+    LinearHorizontalFn pass;
     LinearRowsFn rows;
-    bool rounded;  // the generic arithmetic (rounding) or the vector classes' (truncating)
-  } kClasses[] = {{tzm::CpuClassMmx, 0, TZM_VECTOR_FN(tzm::mmx::LinearHorizontalPass),
-                   TZM_VECTOR_FN(tzm::mmx::ResizeLinearRows), false},
+    LinearRounding rounding;
+  } kClasses[] = {{tzm::CpuClassGeneric, 0, generic.horizontal, generic.rows,
+                   LinearRounding::kRound},
+                  {tzm::CpuClassMmx, 0, TZM_VECTOR_FN(tzm::mmx::LinearHorizontalPass),
+                   TZM_VECTOR_FN(tzm::mmx::ResizeLinearRows), LinearRounding::kTrunc},
                   {tzm::CpuClassSse2, 0, TZM_VECTOR_FN(tzm::sse2::LinearHorizontalPass),
-                   TZM_VECTOR_FN(tzm::sse2::ResizeLinearRows), false},
+                   TZM_VECTOR_FN(tzm::sse2::ResizeLinearRows), LinearRounding::kTrunc},
                   {tzm::CpuClassSse2, tzm::kFeatureAvx2,
                    TZM_VECTOR_FN(tzm::sse2_avx2::LinearHorizontalPass),
-                   TZM_VECTOR_FN(tzm::sse2_avx2::ResizeLinearRows), false},
-#if TZM_ARCH_AARCH64
-                  {tzm::CpuClassGeneric, 0, &tzm::generic_neon::LinearHorizontalPass,
-                   &tzm::generic_neon::ResizeLinearRows, true},
-#endif
-  };
+                   TZM_VECTOR_FN(tzm::sse2_avx2::ResizeLinearRows), LinearRounding::kTrunc}};
   for (const auto& entry : kClasses) {
     if (entry.pass == nullptr || !tzm_test::ClassRunsHere(entry.cls)) continue;
     if ((tzm::ProcessorFeatures() & entry.needs) != entry.needs) continue;
@@ -1019,10 +1153,8 @@ TEST(RowKernelReads, LinearHorizontalStaysInsideTheRow) {
         const uint8_t* s = src.data() + static_cast<ptrdiff_t>(row) * step;
         for (int32_t k = 0; k < dw; ++k) {
           for (int32_t c = 0; c < 3; ++c) {
-            const auto model = entry.rounded ? tzm_model::LinearHorizontalRound
-                                             : tzm_model::LinearHorizontalTrunc;
-            filtered[row].push_back(
-                model(s[cols[k] + c], s[cols[k] + 3 + c], xw[2 * k], xw[2 * k + 1]));
+            filtered[row].push_back(tzm_model::LinearHorizontal(
+                entry.rounding, s[cols[k] + c], s[cols[k] + 3 + c], xw[2 * k], xw[2 * k + 1]));
           }
         }
       }
@@ -1039,9 +1171,8 @@ TEST(RowKernelReads, LinearHorizontalStaysInsideTheRow) {
                  xw.get(), bufA.get(), bufB.get());
       std::vector<uint8_t> want(3 * dw);
       for (int32_t k = 0; k < 3 * dw; ++k) {
-        const auto model =
-            entry.rounded ? tzm_model::LinearVerticalRound : tzm_model::LinearVerticalTrunc;
-        want[k] = static_cast<uint8_t>(model(filtered[0][k], filtered[1][k], yw));
+        want[k] = static_cast<uint8_t>(
+            tzm_model::LinearVertical(entry.rounding, filtered[0][k], filtered[1][k], yw));
       }
       ASSERT_EQ(d.Check(want, dw, 1), "") << tzm_test::ClassName(entry.cls) << " dw " << dw;
     }
@@ -1051,20 +1182,18 @@ TEST(RowKernelReads, LinearHorizontalStaysInsideTheRow) {
 // The vertical pass for every weight, on samples across the whole
 // intermediate range and row lengths that reach every step and remainder.
 TEST(RowKernelReads, LinearVerticalEveryWeight) {
-  using Pass = void (*)(uint8_t*, int32_t, int32_t, const uint16_t*, const uint16_t*);
   const struct {
     tzm::CpuClass cls;
     uint32_t needs;
-    Pass pass;
-    bool rounded;  // as above
-  } kClasses[] = {{tzm::CpuClassMmx, 0, TZM_VECTOR_FN(tzm::mmx::LinearVerticalPass), false},
-                  {tzm::CpuClassSse2, 0, TZM_VECTOR_FN(tzm::sse2::LinearVerticalPass), false},
+    LinearVerticalFn pass;
+    LinearRounding rounding;
+  } kClasses[] = {{tzm::CpuClassGeneric, 0, BoundGenericLinear().vertical, LinearRounding::kRound},
+                  {tzm::CpuClassMmx, 0, TZM_VECTOR_FN(tzm::mmx::LinearVerticalPass),
+                   LinearRounding::kTrunc},
+                  {tzm::CpuClassSse2, 0, TZM_VECTOR_FN(tzm::sse2::LinearVerticalPass),
+                   LinearRounding::kTrunc},
                   {tzm::CpuClassSse2, tzm::kFeatureAvx2,
-                   TZM_VECTOR_FN(tzm::sse2_avx2::LinearVerticalPass), false},
-#if TZM_ARCH_AARCH64
-                  {tzm::CpuClassGeneric, 0, &tzm::generic_neon::LinearVerticalPass, true},
-#endif
-  };
+                   TZM_VECTOR_FN(tzm::sse2_avx2::LinearVerticalPass), LinearRounding::kTrunc}};
   for (const auto& entry : kClasses) {
     if (entry.pass == nullptr || !tzm_test::ClassRunsHere(entry.cls)) continue;
     if ((tzm::ProcessorFeatures() & entry.needs) != entry.needs) continue;
@@ -1082,9 +1211,7 @@ TEST(RowKernelReads, LinearVerticalEveryWeight) {
       dst[n] = 0xEE;
       entry.pass(dst.data(), n, w, upper.get(), lower.get());
       for (int32_t k = 0; k < n; ++k) {
-        const auto model =
-            entry.rounded ? tzm_model::LinearVerticalRound : tzm_model::LinearVerticalTrunc;
-        ASSERT_EQ(dst[k], model(upper[k], lower[k], w))
+        ASSERT_EQ(dst[k], tzm_model::LinearVertical(entry.rounding, upper[k], lower[k], w))
             << tzm_test::ClassName(entry.cls) << " w " << w << " k " << k << " of " << n;
       }
       ASSERT_EQ(dst[n], 0xEE);

@@ -92,6 +92,49 @@ static inline void LinearVerticalTruncatedTail(uint8_t* dstRow, int32_t k, int32
   }
 }
 
+// The rounded passes of the generic class for single samples, for the
+// samples its vector schedules leave to scalar code.
+//
+// Horizontal: sample c of the pixel pair at `left` (the right pixel three
+// bytes on), (l w0 + r w1 + 128) >> 8.
+static inline uint16_t LinearHorizontalRoundedSample(const uint8_t* left, int32_t c, int32_t w0,
+                                                     int32_t w1) {
+  return static_cast<uint16_t>((left[c] * w0 + left[c + kResizeChannels] * w1 + 128) >> 8);
+}
+
+// Samples k.. of the horizontal pass of a row: sample s is channel s % 3 of
+// destination pixel s / 3.
+static inline void LinearHorizontalRoundedSamples(const uint8_t* srcRow, int32_t k, int32_t end,
+                                                  const ResizeOffset* colOffsets,
+                                                  const uint16_t* xWeights, uint16_t* out) {
+  for (; k < end; ++k) {
+    const int32_t x = k / 3;
+    const intptr_t pair = 2 * static_cast<intptr_t>(x);
+    out[k] = LinearHorizontalRoundedSample(srcRow + colOffsets[x], k - 3 * x, xWeights[pair],
+                                           xWeights[pair + 1]);
+  }
+}
+
+// Vertical: (U (16384 - w) + L w + 2^19) >> 20 for samples k.. of a row.
+//
+// The vector schedules compute (U + 32 + mulhi(2 (L - U), 2 w)) >> 6 for
+// w < 16384 and (L + 32) >> 6 for w = 16384, which is the same:
+// U (16384 - w) + L w + 2^19 = 16384 (U + 32) + w D with D = L - U, and
+// floor((16384 A + B) / 2^20) = floor((A + floor(B / 16384)) / 64) for whole
+// A, where floor(w D / 16384) = floor(4 w D / 2^16) is the signed high half
+// of the product of 2 D (|2 D| <= 2 x 16320) and 2 w (at most 32766). The sum
+// U + floor(w D / 16384) lies between U and L, so with 32 added it stays below
+// 2^15 and the shift leaves 0..255. For w = 16384 the sum is 16384 (L + 32).
+static inline void LinearVerticalRoundedTail(uint8_t* dstRow, int32_t k, int32_t sampleCount,
+                                             int32_t weight, const uint16_t* upper,
+                                             const uint16_t* lower) {
+  const int32_t upperWeight = 16384 - weight;
+  for (; k < sampleCount; ++k) {
+    dstRow[k] =
+        static_cast<uint8_t>((upper[k] * upperWeight + lower[k] * weight + 524288) >> 20);
+  }
+}
+
 }  // namespace tzm
 
 #endif  // TZM_RESIZE_LINEAR_ROWS_DRIVER_H

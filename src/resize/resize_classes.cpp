@@ -20,10 +20,12 @@ namespace {
 const ResizeClassRows kGenericScalar = {ResizeNearestRows, generic::ResizeLinearRows,
                                         generic::ResizeCubicRows, generic::ResizeSuperRows};
 #if TZM_ARCH_X86
-// The generic arithmetic in SSE2 and AVX2 instructions.
-const ResizeClassRows kGenericSse2 = {ResizeNearestRows, generic::ResizeLinearRows,
+// The generic arithmetic in SSE2 and AVX2 instructions. Linear: the rounded
+// Q14 passes in 16-bit lanes, four pixels per step from 4-byte loads (SSE2),
+// sixteen samples per step from byte shuffles of 16-byte windows (AVX2).
+const ResizeClassRows kGenericSse2 = {ResizeNearestRows, generic_sse2::ResizeLinearRows,
                                       generic_sse2::ResizeCubicRows, generic_sse2::ResizeSuperRows};
-const ResizeClassRows kGenericAvx2 = {ResizeNearestRows, generic::ResizeLinearRows,
+const ResizeClassRows kGenericAvx2 = {ResizeNearestRows, generic_avx2::ResizeLinearRows,
                                       generic_avx2::ResizeCubicRows, generic_avx2::ResizeSuperRows};
 // The SSE2 arithmetic in AVX2 instructions: linear and cubic rows of their
 // own. Super-sampling runs the class's kernel: its halving and factor-1.5

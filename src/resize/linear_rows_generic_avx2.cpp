@@ -1,0 +1,420 @@
+// Linear rows, generic class in AVX2 instructions: the rounded Q14 passes of
+// linear_rows_generic.cpp, sixteen samples per step, giving the same bytes.
+//
+// Horizontal pass. Sample s of a row (channel s % 3 of destination pixel
+// s / 3) takes one source byte of the left pixel of its pair and the byte
+// three further on. Neighbouring destination pixels take nearby pairs, so a
+// call plans its rows once: the samples are cut into groups of up to eight
+// consecutive ones whose left bytes lie within the 16 bytes from the first
+// one (the group's base). A row then loads the 16 bytes at the base and the
+// 16 at base + 3, and one byte shuffle of each, with the group's indices,
+// gives the left and the right samples in eight 16-bit lanes. Two groups
+// fill the two halves of a 256-bit register, and each half is stored at its
+// group's first sample: eight samples, the ones past the group overwritten
+// by the next group. The plan lives in a scratch block of the call.
+//
+// With the pair (16384 - w, w), as 16384 l is a multiple of 256,
+//   (l (16384 - w) + r w + 128) >> 8 = 64 l + ((w (r - l) + 128) >> 8),
+// and (w d + 128) >> 8 = (128 d w + 2^14) >> 15 is the rounded high half of
+// the product of 128 d (|128 d| <= 32640) and w (0..16384): vpmulhrsw. The
+// sum lies between 64 l and 64 r. Samples whose pair does not sum to 16384
+// (the tables never give one), whose windows would reach past the greatest
+// column offset's pair, or that lie in the last eight of the row, are
+// computed one at a time as the generic class does.
+//
+// Vertical pass: LinearVerticalRoundedTail (linear_rows_driver.h) shows the
+// 16-bit form.
+#include <immintrin.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "resize/linear_rows_driver.h"
+#include "resize/resize.h"
+
+namespace tzm {
+namespace generic_avx2 {
+
+namespace {
+
+// The plan of a call's horizontal passes (arrays in one scratch block).
+struct RowPlan {
+  int32_t groups;
+  __m128i* masks;       // per group: byte 2 j is sample j's index in the window,
+                        // byte 2 j + 1 has the high bit set (a zero byte)
+  __m128i* weights;     // per group: the right weight w of sample j, 0 past it
+  ResizeOffset* bases;  // per group: byte offset of its window in the row
+  int32_t* starts;      // per group: its first sample
+  int32_t* counts;      // per group: its samples; -n for a run of n samples
+                        // computed one at a time
+  void* block;
+};
+
+inline ResizeOffset SampleByte(const ResizeOffset* colOffsets, int32_t s) {
+  const int32_t x = s / 3;
+  return colOffsets[x] + (s - 3 * x);
+}
+
+inline int32_t SampleWeight(const uint16_t* xWeights, int32_t s) {
+  return xWeights[2 * static_cast<intptr_t>(s / 3) + 1];
+}
+
+inline bool PairSumsToOne(const uint16_t* xWeights, int32_t s) {
+  const intptr_t pair = 2 * static_cast<intptr_t>(s / 3);
+  return xWeights[pair] + xWeights[pair + 1] == 16384;
+}
+
+// Cuts the samples into groups; fills `plan`'s arrays when they are there.
+// Returns the number of groups.
+int32_t CutGroups(const ResizeOffset* colOffsets, const uint16_t* xWeights, int32_t dstWidth,
+                  const RowPlan* plan) {
+  const int32_t n = 3 * dstWidth;
+  ResizeOffset greatest = colOffsets[0];
+  for (int32_t x = 1; x < dstWidth; ++x) {
+    if (colOffsets[x] > greatest) greatest = colOffsets[x];
+  }
+  // The two windows of a group read the 19 bytes from its base on; every row
+  // read holds the pair at the greatest offset, up to greatest + 5.
+  const ResizeOffset lastBase = greatest - 13;
+  const auto startsGroup = [&](int32_t s) {
+    return s + 8 <= n && SampleByte(colOffsets, s) <= lastBase && PairSumsToOne(xWeights, s);
+  };
+  int32_t g = 0;
+  int32_t s = 0;
+  while (s < n) {
+    if (startsGroup(s)) {
+      const ResizeOffset base = SampleByte(colOffsets, s);
+      int32_t count = 1;
+      while (count < 8) {
+        const ResizeOffset index = SampleByte(colOffsets, s + count) - base;
+        if (index < 0 || index > 15 || !PairSumsToOne(xWeights, s + count)) break;
+        ++count;
+      }
+      if (plan != nullptr) {
+        uint8_t mask[16];
+        int16_t weights[8];
+        for (int32_t j = 0; j < 8; ++j) {
+          mask[2 * j] = j < count ? static_cast<uint8_t>(SampleByte(colOffsets, s + j) - base)
+                                  : 0x80;
+          mask[2 * j + 1] = 0x80;
+          weights[j] = j < count ? static_cast<int16_t>(SampleWeight(xWeights, s + j)) : 0;
+        }
+        memcpy(&plan->masks[g], mask, 16);
+        memcpy(&plan->weights[g], weights, 16);
+        plan->bases[g] = base;
+        plan->starts[g] = s;
+        plan->counts[g] = count;
+      }
+      s += count;
+    } else {
+      int32_t end = s + 1;
+      while (end < n && !startsGroup(end)) ++end;
+      if (plan != nullptr) {
+        plan->bases[g] = 0;
+        plan->starts[g] = s;
+        plan->counts[g] = s - end;
+      }
+      s = end;
+    }
+    ++g;
+  }
+  return g;
+}
+
+// The plan of a call, or one with no block (every row then takes the
+// generic class's own pass) when the block cannot be obtained.
+RowPlan MakeRowPlan(const ResizeOffset* colOffsets, const uint16_t* xWeights, int32_t dstWidth) {
+  RowPlan plan = {};
+  const int32_t groups = CutGroups(colOffsets, xWeights, dstWidth, nullptr);
+  const int32_t bytesPerGroup = static_cast<int32_t>(2 * sizeof(__m128i) + sizeof(ResizeOffset) +
+                                                     2 * sizeof(int32_t));
+  plan.block = ScratchAlloc(groups, bytesPerGroup);
+  if (plan.block == nullptr) return plan;
+  uint8_t* p = static_cast<uint8_t*>(plan.block);
+  const size_t count = static_cast<size_t>(groups);
+  plan.groups = groups;
+  plan.masks = reinterpret_cast<__m128i*>(p);
+  plan.weights = reinterpret_cast<__m128i*>(p + count * sizeof(__m128i));
+  plan.bases = reinterpret_cast<ResizeOffset*>(p + 2 * count * sizeof(__m128i));
+  plan.starts = reinterpret_cast<int32_t*>(p + count * (2 * sizeof(__m128i) + sizeof(ResizeOffset)));
+  plan.counts = plan.starts + count;
+  CutGroups(colOffsets, xWeights, dstWidth, &plan);
+  return plan;
+}
+
+inline __m128i Load128(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+
+inline __m256i LoadTwo128(const void* low, const void* high) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(low)), Load128(high), 1);
+}
+
+// 64 l + mulhrs(128 (r - l), w) in each lane.
+inline __m256i Filter256(__m256i left, __m256i right, __m256i w) {
+  const __m256i scaled = _mm256_slli_epi16(_mm256_sub_epi16(right, left), 7);
+  return _mm256_add_epi16(_mm256_slli_epi16(left, 6), _mm256_mulhrs_epi16(scaled, w));
+}
+
+inline __m128i Filter128(__m128i left, __m128i right, __m128i w) {
+  const __m128i scaled = _mm_slli_epi16(_mm_sub_epi16(right, left), 7);
+  return _mm_add_epi16(_mm_slli_epi16(left, 6), _mm_mulhrs_epi16(scaled, w));
+}
+
+// kRows source rows through the plan into their row buffers; the masks and
+// weights of each group are loaded once for all of them.
+template <int32_t kRows>
+void FilterRows(const uint8_t* const* rows, uint16_t* const* outs, const RowPlan& plan,
+                const ResizeOffset* colOffsets, const uint16_t* xWeights) {
+  const int32_t groups = plan.groups;
+  int32_t g = 0;
+  while (g < groups) {
+    const int32_t count = plan.counts[g];
+    if (count > 0 && g + 1 < groups && plan.counts[g + 1] > 0) {
+      const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&plan.masks[g]));
+      const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&plan.weights[g]));
+      const ResizeOffset b0 = plan.bases[g];
+      const ResizeOffset b1 = plan.bases[g + 1];
+      const int32_t s0 = plan.starts[g];
+      const int32_t s1 = plan.starts[g + 1];
+      for (int32_t r = 0; r < kRows; ++r) {
+        const uint8_t* row = rows[r];
+        const __m256i left = _mm256_shuffle_epi8(LoadTwo128(row + b0, row + b1), mask);
+        const __m256i right = _mm256_shuffle_epi8(LoadTwo128(row + b0 + 3, row + b1 + 3), mask);
+        const __m256i v = Filter256(left, right, w);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(outs[r] + s0), _mm256_castsi256_si128(v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(outs[r] + s1), _mm256_extracti128_si256(v, 1));
+      }
+      g += 2;
+      continue;
+    }
+    const int32_t s = plan.starts[g];
+    if (count > 0) {
+      const __m128i mask = _mm_load_si128(&plan.masks[g]);
+      const __m128i w = _mm_load_si128(&plan.weights[g]);
+      const ResizeOffset b = plan.bases[g];
+      for (int32_t r = 0; r < kRows; ++r) {
+        const __m128i left = _mm_shuffle_epi8(Load128(rows[r] + b), mask);
+        const __m128i right = _mm_shuffle_epi8(Load128(rows[r] + b + 3), mask);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(outs[r] + s), Filter128(left, right, w));
+      }
+    } else {
+      for (int32_t r = 0; r < kRows; ++r) {
+        LinearHorizontalRoundedSamples(rows[r], s, s - count, colOffsets, xWeights, outs[r]);
+      }
+    }
+    ++g;
+  }
+}
+
+void HorizontalPass(const uint8_t* srcRow, uint16_t* out, const RowPlan& plan, int32_t dstWidth,
+                    const ResizeOffset* colOffsets, const uint16_t* xWeights) {
+  if (plan.block == nullptr) {
+    generic::LinearHorizontalPass(srcRow, dstWidth, colOffsets, xWeights, out);
+    return;
+  }
+  FilterRows<1>(&srcRow, &out, plan, colOffsets, xWeights);
+}
+
+void HorizontalPassTwo(const uint8_t* rowA, uint16_t* outA, const uint8_t* rowB, uint16_t* outB,
+                       const RowPlan& plan, int32_t dstWidth, const ResizeOffset* colOffsets,
+                       const uint16_t* xWeights) {
+  if (plan.block == nullptr) {
+    generic::LinearHorizontalPass(rowB, dstWidth, colOffsets, xWeights, outB);
+    generic::LinearHorizontalPass(rowA, dstWidth, colOffsets, xWeights, outA);
+    return;
+  }
+  const uint8_t* const rows[2] = {rowA, rowB};
+  uint16_t* const outs[2] = {outA, outB};
+  FilterRows<2>(rows, outs, plan, colOffsets, xWeights);
+}
+
+// (U + 32 + mulhi(2 (L - U), 2 w)) >> 6 for w < 16384.
+inline __m256i Blend256(__m256i u, __m256i l, __m256i twoWeights, __m256i bias) {
+  const __m256i d = _mm256_sub_epi16(l, u);
+  const __m256i m = _mm256_mulhi_epi16(_mm256_add_epi16(d, d), twoWeights);
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(u, bias), m), 6);
+}
+
+inline __m128i Blend128(__m128i u, __m128i l, __m128i twoWeights, __m128i bias) {
+  const __m128i d = _mm_sub_epi16(l, u);
+  const __m128i m = _mm_mulhi_epi16(_mm_add_epi16(d, d), twoWeights);
+  return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(u, bias), m), 6);
+}
+
+inline __m256i Load256(const uint16_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// 32 bytes from two registers of 16 samples (the packs work within halves).
+inline void Store32(uint8_t* p, __m256i v0, __m256i v1) {
+  const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(v0, v1), 0xD8);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), packed);
+}
+
+// The blended samples k.. of a row, from the vectors' form (for w < 16384)
+// or L alone (w = 16384): sixteen and eight at a time, the rest one by one.
+void VerticalTail(uint8_t* dstRow, int32_t k, int32_t sampleCount, int32_t weight,
+                  const uint16_t* upper, const uint16_t* lower) {
+  const __m128i bias = _mm_set1_epi16(32);
+  const bool full = weight == 16384;
+  const __m128i w2 = _mm_set1_epi16(static_cast<int16_t>(full ? 0 : 2 * weight));
+  const auto blend = [&](int32_t at) {
+    const __m128i l = Load128(lower + at);
+    return full ? _mm_srli_epi16(_mm_add_epi16(l, bias), 6)
+                : Blend128(Load128(upper + at), l, w2, bias);
+  };
+  for (; k + 16 <= sampleCount; k += 16) {
+    const __m128i v0 = blend(k);
+    const __m128i v1 = blend(k + 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dstRow + k), _mm_packus_epi16(v0, v1));
+  }
+  if (k + 8 <= sampleCount) {
+    const __m128i v = blend(k);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dstRow + k), _mm_packus_epi16(v, v));
+    k += 8;
+  }
+  LinearVerticalRoundedTail(dstRow, k, sampleCount, weight, upper, lower);
+}
+
+void VerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight, const uint16_t* upper,
+                  const uint16_t* lower) {
+  const __m256i bias = _mm256_set1_epi16(32);
+  int32_t k = 0;
+  if (weight == 16384) {
+    for (; k + 32 <= sampleCount; k += 32) {
+      const __m256i v0 = _mm256_srli_epi16(_mm256_add_epi16(Load256(lower + k), bias), 6);
+      const __m256i v1 = _mm256_srli_epi16(_mm256_add_epi16(Load256(lower + k + 16), bias), 6);
+      Store32(dstRow + k, v0, v1);
+    }
+  } else {
+    const __m256i w2 = _mm256_set1_epi16(static_cast<int16_t>(2 * weight));
+    for (; k + 32 <= sampleCount; k += 32) {
+      const __m256i v0 = Blend256(Load256(upper + k), Load256(lower + k), w2, bias);
+      const __m256i v1 = Blend256(Load256(upper + k + 16), Load256(lower + k + 16), w2, bias);
+      Store32(dstRow + k, v0, v1);
+    }
+  }
+  VerticalTail(dstRow, k, sampleCount, weight, upper, lower);
+}
+
+// kCount destination rows from the same two buffered rows, none with the
+// weight 16384: the differences 2 (L - U) of each block are formed once for
+// all of them, and each row then takes Blend256's operations from there.
+// The rows must not overlap (each is written block by block in turn).
+template <int32_t kCount>
+void VerticalRun(uint8_t* const* dstRows, const int32_t* weights, int32_t sampleCount,
+                 const uint16_t* upper, const uint16_t* lower) {
+  const __m256i bias = _mm256_set1_epi16(32);
+  __m256i w2[kCount];
+  for (int32_t r = 0; r < kCount; ++r) {
+    w2[r] = _mm256_set1_epi16(static_cast<int16_t>(2 * weights[r]));
+  }
+  int32_t k = 0;
+  for (; k + 32 <= sampleCount; k += 32) {
+    const __m256i u0 = Load256(upper + k);
+    const __m256i u1 = Load256(upper + k + 16);
+    const __m256i d0 = _mm256_sub_epi16(Load256(lower + k), u0);
+    const __m256i d1 = _mm256_sub_epi16(Load256(lower + k + 16), u1);
+    const __m256i dd0 = _mm256_add_epi16(d0, d0);
+    const __m256i dd1 = _mm256_add_epi16(d1, d1);
+    const __m256i ub0 = _mm256_add_epi16(u0, bias);
+    const __m256i ub1 = _mm256_add_epi16(u1, bias);
+    for (int32_t r = 0; r < kCount; ++r) {
+      const __m256i v0 = _mm256_srli_epi16(_mm256_add_epi16(ub0, _mm256_mulhi_epi16(dd0, w2[r])), 6);
+      const __m256i v1 = _mm256_srli_epi16(_mm256_add_epi16(ub1, _mm256_mulhi_epi16(dd1, w2[r])), 6);
+      Store32(dstRows[r] + k, v0, v1);
+    }
+  }
+  for (int32_t r = 0; r < kCount; ++r) {
+    VerticalTail(dstRows[r], k, sampleCount, weights[r], upper, lower);
+  }
+}
+
+// Rows in groups of up to four (count >= 1).
+void VerticalRows(uint8_t* const* dstRows, const int32_t* weights, int32_t count,
+                  int32_t sampleCount, const uint16_t* upper, const uint16_t* lower) {
+  switch (count) {
+    case 1:
+      VerticalPass(dstRows[0], sampleCount, weights[0], upper, lower);
+      break;
+    case 2:
+      VerticalRun<2>(dstRows, weights, sampleCount, upper, lower);
+      break;
+    case 3:
+      VerticalRun<3>(dstRows, weights, sampleCount, upper, lower);
+      break;
+    default:
+      VerticalRun<4>(dstRows, weights, sampleCount, upper, lower);
+      break;
+  }
+}
+
+}  // namespace
+
+// The entries realign the stack: a 32-bit Windows caller guarantees only
+// four bytes, and vectors may be spilled.
+__attribute__((force_align_arg_pointer)) void LinearHorizontalPass(
+    const uint8_t* srcRow, int32_t dstWidth, const ResizeOffset* colOffsets,
+    const uint16_t* xWeights, uint16_t* out) {
+  const RowPlan plan = MakeRowPlan(colOffsets, xWeights, dstWidth);
+  HorizontalPass(srcRow, out, plan, dstWidth, colOffsets, xWeights);
+  ScratchFree(plan.block);
+}
+
+__attribute__((force_align_arg_pointer)) void LinearVerticalPass(uint8_t* dstRow,
+                                                                 int32_t sampleCount,
+                                                                 int32_t weight,
+                                                                 const uint16_t* upper,
+                                                                 const uint16_t* lower) {
+  VerticalPass(dstRow, sampleCount, weight, upper, lower);
+}
+
+__attribute__((force_align_arg_pointer)) void ResizeLinearRows(
+    const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
+    int32_t dstWidth, int32_t dstHeight, const ResizeOffset* rowOffsets,
+    const ResizeOffset* colOffsets, const uint16_t* yWeights, const uint16_t* xWeights,
+    uint16_t* bufA, uint16_t* bufB) {
+  const RowPlan plan = MakeRowPlan(colOffsets, xWeights, dstWidth);
+  const int32_t sampleCount = 3 * dstWidth;
+  const auto horizontal = [&](const uint8_t* srcRow, uint16_t* out) {
+    HorizontalPass(srcRow, out, plan, dstWidth, colOffsets, xWeights);
+  };
+  if (dstStep < sampleCount) {
+    // Destination rows that overlap (a step shorter than the row) are
+    // written one whole row after the other, as the rows come.
+    DriveLinearRows(
+        horizontal,
+        [=](uint8_t* dstRow, int32_t weight, const uint16_t* upper, const uint16_t* lower) {
+          VerticalPass(dstRow, sampleCount, weight, upper, lower);
+        },
+        srcRoiOrigin, dst, srcStep, dstStep, dstHeight, rowOffsets, yWeights, bufA, bufB);
+  } else {
+    DriveLinearRowRuns(
+        horizontal,
+        [&](const uint8_t* rowA, uint16_t* outA, const uint8_t* rowB, uint16_t* outB) {
+          HorizontalPassTwo(rowA, outA, rowB, outB, plan, dstWidth, colOffsets, xWeights);
+        },
+        [=](int32_t first, int32_t count, const uint16_t* upper, const uint16_t* lower) {
+          uint8_t* rows[4];
+          int32_t weights[4];
+          int32_t n = 0;
+          for (int32_t i = first; i < first + count; ++i) {
+            uint8_t* const row = dst + static_cast<intptr_t>(i) * dstStep;
+            if (yWeights[i] == 16384) {
+              VerticalPass(row, sampleCount, 16384, upper, lower);
+              continue;
+            }
+            rows[n] = row;
+            weights[n] = yWeights[i];
+            if (++n == 4) {
+              VerticalRows(rows, weights, n, sampleCount, upper, lower);
+              n = 0;
+            }
+          }
+          if (n > 0) VerticalRows(rows, weights, n, sampleCount, upper, lower);
+        },
+        srcRoiOrigin, srcStep, dstHeight, rowOffsets, bufA, bufB);
+  }
+  ScratchFree(plan.block);
+}
+
+}  // namespace generic_avx2
+}  // namespace tzm
