@@ -5,8 +5,8 @@
 // s / 3) takes one source byte of the left pixel of its pair and the byte
 // three further on. Neighbouring destination pixels take nearby pairs, so a
 // call plans its rows once: the samples are cut into groups of up to eight
-// consecutive ones whose left bytes lie within the 16 bytes from the first
-// one (the group's base). A row then loads the 16 bytes at the base and the
+// consecutive ones whose left bytes lie within 16 bytes from the lowest of
+// them (the group's base). A row then loads the 16 bytes at the base and the
 // 16 at base + 3, and one byte shuffle of each, with the group's indices,
 // gives the left and the right samples in eight 16-bit lanes. Two groups
 // fill the two halves of a 256-bit register, and each half is stored at its
@@ -82,11 +82,18 @@ int32_t CutGroups(const ResizeOffset* colOffsets, const uint16_t* xWeights, int3
   int32_t s = 0;
   while (s < n) {
     if (startsGroup(s)) {
-      const ResizeOffset base = SampleByte(colOffsets, s);
+      // The window starts at the group's lowest byte, which is at most the
+      // first sample's.
+      ResizeOffset base = SampleByte(colOffsets, s);
+      ResizeOffset top = base;
       int32_t count = 1;
       while (count < 8) {
-        const ResizeOffset index = SampleByte(colOffsets, s + count) - base;
-        if (index < 0 || index > 15 || !PairSumsToOne(xWeights, s + count)) break;
+        const ResizeOffset byte = SampleByte(colOffsets, s + count);
+        const ResizeOffset low = byte < base ? byte : base;
+        const ResizeOffset high = byte > top ? byte : top;
+        if (high - low > 15 || !PairSumsToOne(xWeights, s + count)) break;
+        base = low;
+        top = high;
         ++count;
       }
       if (plan != nullptr) {
@@ -159,37 +166,55 @@ inline __m128i Filter128(__m128i left, __m128i right, __m128i w) {
 }
 
 // kRows source rows through the plan into their row buffers; the masks and
-// weights of each group are loaded once for all of them.
+// weights of each group are loaded once for all of them. The row pointers
+// are copied into locals: vector stores may alias anything, and would make
+// the compiler read them again after every store.
 template <int32_t kRows>
-void FilterRows(const uint8_t* const* rows, uint16_t* const* outs, const RowPlan& plan,
+void FilterRows(const uint8_t* const* rowsIn, uint16_t* const* outsIn, const RowPlan& plan,
                 const ResizeOffset* colOffsets, const uint16_t* xWeights) {
+  const uint8_t* rows[kRows];
+  uint16_t* outs[kRows];
+  for (int32_t r = 0; r < kRows; ++r) {
+    rows[r] = rowsIn[r];
+    outs[r] = outsIn[r];
+  }
   const int32_t groups = plan.groups;
+  const __m128i* const masks = plan.masks;
+  const __m128i* const weights = plan.weights;
+  const ResizeOffset* const bases = plan.bases;
+  const int32_t* const starts = plan.starts;
+  const int32_t* const counts = plan.counts;
   int32_t g = 0;
   while (g < groups) {
-    const int32_t count = plan.counts[g];
-    if (count > 0 && g + 1 < groups && plan.counts[g + 1] > 0) {
-      const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&plan.masks[g]));
-      const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&plan.weights[g]));
-      const ResizeOffset b0 = plan.bases[g];
-      const ResizeOffset b1 = plan.bases[g + 1];
-      const int32_t s0 = plan.starts[g];
-      const int32_t s1 = plan.starts[g + 1];
+    // Two vector groups at a time, one per half.
+    while (g + 1 < groups && counts[g] > 0 && counts[g + 1] > 0) {
+      const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&masks[g]));
+      const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&weights[g]));
+      const ResizeOffset b0 = bases[g];
+      const ResizeOffset b1 = bases[g + 1];
+      const int32_t s0 = starts[g];
+      const int32_t s1 = starts[g + 1];
+      __m256i v[kRows];
       for (int32_t r = 0; r < kRows; ++r) {
         const uint8_t* row = rows[r];
         const __m256i left = _mm256_shuffle_epi8(LoadTwo128(row + b0, row + b1), mask);
         const __m256i right = _mm256_shuffle_epi8(LoadTwo128(row + b0 + 3, row + b1 + 3), mask);
-        const __m256i v = Filter256(left, right, w);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(outs[r] + s0), _mm256_castsi256_si128(v));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(outs[r] + s1), _mm256_extracti128_si256(v, 1));
+        v[r] = Filter256(left, right, w);
+      }
+      for (int32_t r = 0; r < kRows; ++r) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(outs[r] + s0), _mm256_castsi256_si128(v[r]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(outs[r] + s1),
+                         _mm256_extracti128_si256(v[r], 1));
       }
       g += 2;
-      continue;
     }
-    const int32_t s = plan.starts[g];
+    if (g >= groups) break;
+    const int32_t count = counts[g];
+    const int32_t s = starts[g];
     if (count > 0) {
-      const __m128i mask = _mm_load_si128(&plan.masks[g]);
-      const __m128i w = _mm_load_si128(&plan.weights[g]);
-      const ResizeOffset b = plan.bases[g];
+      const __m128i mask = _mm_load_si128(&masks[g]);
+      const __m128i w = _mm_load_si128(&weights[g]);
+      const ResizeOffset b = bases[g];
       for (int32_t r = 0; r < kRows; ++r) {
         const __m128i left = _mm_shuffle_epi8(Load128(rows[r] + b), mask);
         const __m128i right = _mm_shuffle_epi8(Load128(rows[r] + b + 3), mask);
