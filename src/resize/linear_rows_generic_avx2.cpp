@@ -36,17 +36,27 @@ namespace generic_avx2 {
 
 namespace {
 
-// The plan of a call's horizontal passes (arrays in one scratch block).
+// One step of a row's horizontal pass: two groups of samples in the two
+// halves of a 256-bit register, one group in the low half, or a run of
+// samples computed one at a time.
+struct alignas(32) RowStep {
+  __m256i masks;         // per half: byte 2 j is the index of the group's
+                         // sample j in its window, byte 2 j + 1 has the high
+                         // bit set (a zero byte); zeros past the group
+  __m256i weights;       // per half: the right weight w of sample j, 0 past it
+  ResizeOffset bases[2];  // byte offset of each group's window in the row
+  int32_t starts[2];     // each group's first sample
+  // > 0: this step and the next pairs - 1 hold two groups each;
+  // 0: one group, in the low halves; < 0: -pairs samples from starts[0]
+  // computed one at a time.
+  int32_t pairs;
+};
+
+// The steps of a call (in a scratch block; null when it could not be
+// obtained: every row then takes the generic class's own pass).
 struct RowPlan {
-  int32_t groups;
-  __m128i* masks;       // per group: byte 2 j is sample j's index in the window,
-                        // byte 2 j + 1 has the high bit set (a zero byte)
-  __m128i* weights;     // per group: the right weight w of sample j, 0 past it
-  ResizeOffset* bases;  // per group: byte offset of its window in the row
-  int32_t* starts;      // per group: its first sample
-  int32_t* counts;      // per group: its samples; -n for a run of n samples
-                        // computed one at a time
-  void* block;
+  int32_t steps;
+  RowStep* step;
 };
 
 inline ResizeOffset SampleByte(const ResizeOffset* colOffsets, int32_t s) {
@@ -63,10 +73,80 @@ inline bool PairSumsToOne(const uint16_t* xWeights, int32_t s) {
   return xWeights[pair] + xWeights[pair + 1] == 16384;
 }
 
-// Cuts the samples into groups; fills `plan`'s arrays when they are there.
-// Returns the number of groups.
-int32_t CutGroups(const ResizeOffset* colOffsets, const uint16_t* xWeights, int32_t dstWidth,
-                  const RowPlan* plan) {
+// Builds the steps from the groups as they come: a group waits for the next
+// one to share a step with.
+class StepWriter {
+ public:
+  explicit StepWriter(RowStep* steps) : steps_(steps) {}
+
+  void Group(const ResizeOffset* colOffsets, const uint16_t* xWeights, int32_t start,
+             int32_t count, ResizeOffset base) {
+    const int32_t half = waiting_ ? 1 : 0;
+    if (steps_ != nullptr) {
+      RowStep& st = steps_[count_];
+      uint8_t mask[16];
+      int16_t weights[8];
+      for (int32_t j = 0; j < 8; ++j) {
+        mask[2 * j] =
+            j < count ? static_cast<uint8_t>(SampleByte(colOffsets, start + j) - base) : 0x80;
+        mask[2 * j + 1] = 0x80;
+        weights[j] = j < count ? static_cast<int16_t>(SampleWeight(xWeights, start + j)) : 0;
+      }
+      memcpy(reinterpret_cast<uint8_t*>(&st.masks) + 16 * half, mask, 16);
+      memcpy(reinterpret_cast<uint8_t*>(&st.weights) + 16 * half, weights, 16);
+      st.bases[half] = base;
+      st.starts[half] = start;
+      st.pairs = half;
+      if (half == 0) {
+        memset(reinterpret_cast<uint8_t*>(&st.masks) + 16, 0x80, 16);
+        memset(reinterpret_cast<uint8_t*>(&st.weights) + 16, 0, 16);
+        st.bases[1] = base;
+        st.starts[1] = start;
+      }
+    }
+    if (waiting_) ++count_;
+    waiting_ = !waiting_;
+  }
+
+  void Run(int32_t start, int32_t count) {
+    Flush();
+    if (steps_ != nullptr) {
+      RowStep& st = steps_[count_];
+      memset(&st, 0, sizeof st);
+      st.starts[0] = start;
+      st.pairs = -count;
+    }
+    ++count_;
+  }
+
+  // Ends the steps; returns their number. Each step of two groups learns
+  // how many such steps follow it without a break.
+  int32_t Finish() {
+    Flush();
+    if (steps_ != nullptr) {
+      for (int32_t k = count_ - 1; k >= 0; --k) {
+        if (steps_[k].pairs > 0 && k + 1 < count_ && steps_[k + 1].pairs > 0) {
+          steps_[k].pairs = steps_[k + 1].pairs + 1;
+        }
+      }
+    }
+    return count_;
+  }
+
+ private:
+  void Flush() {
+    if (waiting_) ++count_;
+    waiting_ = false;
+  }
+
+  RowStep* steps_;
+  int32_t count_ = 0;
+  bool waiting_ = false;
+};
+
+// Cuts the samples into groups and runs, in order, into `out`.
+void CutGroups(const ResizeOffset* colOffsets, const uint16_t* xWeights, int32_t dstWidth,
+               StepWriter* out) {
   const int32_t n = 3 * dstWidth;
   ResizeOffset greatest = colOffsets[0];
   for (int32_t x = 1; x < dstWidth; ++x) {
@@ -78,7 +158,6 @@ int32_t CutGroups(const ResizeOffset* colOffsets, const uint16_t* xWeights, int3
   const auto startsGroup = [&](int32_t s) {
     return s + 8 <= n && SampleByte(colOffsets, s) <= lastBase && PairSumsToOne(xWeights, s);
   };
-  int32_t g = 0;
   int32_t s = 0;
   while (s < n) {
     if (startsGroup(s)) {
@@ -96,55 +175,28 @@ int32_t CutGroups(const ResizeOffset* colOffsets, const uint16_t* xWeights, int3
         top = high;
         ++count;
       }
-      if (plan != nullptr) {
-        uint8_t mask[16];
-        int16_t weights[8];
-        for (int32_t j = 0; j < 8; ++j) {
-          mask[2 * j] = j < count ? static_cast<uint8_t>(SampleByte(colOffsets, s + j) - base)
-                                  : 0x80;
-          mask[2 * j + 1] = 0x80;
-          weights[j] = j < count ? static_cast<int16_t>(SampleWeight(xWeights, s + j)) : 0;
-        }
-        memcpy(&plan->masks[g], mask, 16);
-        memcpy(&plan->weights[g], weights, 16);
-        plan->bases[g] = base;
-        plan->starts[g] = s;
-        plan->counts[g] = count;
-      }
+      out->Group(colOffsets, xWeights, s, count, base);
       s += count;
     } else {
       int32_t end = s + 1;
       while (end < n && !startsGroup(end)) ++end;
-      if (plan != nullptr) {
-        plan->bases[g] = 0;
-        plan->starts[g] = s;
-        plan->counts[g] = s - end;
-      }
+      out->Run(s, end - s);
       s = end;
     }
-    ++g;
   }
-  return g;
 }
 
-// The plan of a call, or one with no block (every row then takes the
-// generic class's own pass) when the block cannot be obtained.
 RowPlan MakeRowPlan(const ResizeOffset* colOffsets, const uint16_t* xWeights, int32_t dstWidth) {
-  RowPlan plan = {};
-  const int32_t groups = CutGroups(colOffsets, xWeights, dstWidth, nullptr);
-  const int32_t bytesPerGroup = static_cast<int32_t>(2 * sizeof(__m128i) + sizeof(ResizeOffset) +
-                                                     2 * sizeof(int32_t));
-  plan.block = ScratchAlloc(groups, bytesPerGroup);
-  if (plan.block == nullptr) return plan;
-  uint8_t* p = static_cast<uint8_t*>(plan.block);
-  const size_t count = static_cast<size_t>(groups);
-  plan.groups = groups;
-  plan.masks = reinterpret_cast<__m128i*>(p);
-  plan.weights = reinterpret_cast<__m128i*>(p + count * sizeof(__m128i));
-  plan.bases = reinterpret_cast<ResizeOffset*>(p + 2 * count * sizeof(__m128i));
-  plan.starts = reinterpret_cast<int32_t*>(p + count * (2 * sizeof(__m128i) + sizeof(ResizeOffset)));
-  plan.counts = plan.starts + count;
-  CutGroups(colOffsets, xWeights, dstWidth, &plan);
+  StepWriter counter(nullptr);
+  CutGroups(colOffsets, xWeights, dstWidth, &counter);
+  RowPlan plan;
+  plan.steps = counter.Finish();
+  plan.step = static_cast<RowStep*>(ScratchAlloc(plan.steps, sizeof(RowStep)));
+  if (plan.step != nullptr) {
+    StepWriter writer(plan.step);
+    CutGroups(colOffsets, xWeights, dstWidth, &writer);
+    writer.Finish();
+  }
   return plan;
 }
 
@@ -166,7 +218,7 @@ inline __m128i Filter128(__m128i left, __m128i right, __m128i w) {
 }
 
 // kRows source rows through the plan into their row buffers; the masks and
-// weights of each group are loaded once for all of them. The row pointers
+// weights of each step are loaded once for all of them. The row pointers
 // are copied into locals: vector stores may alias anything, and would make
 // the compiler read them again after every store.
 template <int32_t kRows>
@@ -178,43 +230,39 @@ void FilterRows(const uint8_t* const* rowsIn, uint16_t* const* outsIn, const Row
     rows[r] = rowsIn[r];
     outs[r] = outsIn[r];
   }
-  const int32_t groups = plan.groups;
-  const __m128i* const masks = plan.masks;
-  const __m128i* const weights = plan.weights;
-  const ResizeOffset* const bases = plan.bases;
-  const int32_t* const starts = plan.starts;
-  const int32_t* const counts = plan.counts;
-  int32_t g = 0;
-  while (g < groups) {
-    // Two vector groups at a time, one per half.
-    while (g + 1 < groups && counts[g] > 0 && counts[g + 1] > 0) {
-      const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&masks[g]));
-      const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&weights[g]));
-      const ResizeOffset b0 = bases[g];
-      const ResizeOffset b1 = bases[g + 1];
-      const int32_t s0 = starts[g];
-      const int32_t s1 = starts[g + 1];
-      __m256i v[kRows];
-      for (int32_t r = 0; r < kRows; ++r) {
-        const uint8_t* row = rows[r];
-        const __m256i left = _mm256_shuffle_epi8(LoadTwo128(row + b0, row + b1), mask);
-        const __m256i right = _mm256_shuffle_epi8(LoadTwo128(row + b0 + 3, row + b1 + 3), mask);
-        v[r] = Filter256(left, right, w);
+  const RowStep* st = plan.step;
+  const RowStep* const end = st + plan.steps;
+  while (st < end) {
+    const int32_t pairs = st->pairs;
+    if (pairs > 0) {
+      for (const RowStep* const stop = st + pairs; st < stop; ++st) {
+        const __m256i mask = _mm256_load_si256(&st->masks);
+        const __m256i w = _mm256_load_si256(&st->weights);
+        const ResizeOffset b0 = st->bases[0];
+        const ResizeOffset b1 = st->bases[1];
+        const int32_t s0 = st->starts[0];
+        const int32_t s1 = st->starts[1];
+        __m256i v[kRows];
+        for (int32_t r = 0; r < kRows; ++r) {
+          const uint8_t* row = rows[r];
+          const __m256i left = _mm256_shuffle_epi8(LoadTwo128(row + b0, row + b1), mask);
+          const __m256i right =
+              _mm256_shuffle_epi8(LoadTwo128(row + b0 + 3, row + b1 + 3), mask);
+          v[r] = Filter256(left, right, w);
+        }
+        for (int32_t r = 0; r < kRows; ++r) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(outs[r] + s0), _mm256_castsi256_si128(v[r]));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(outs[r] + s1),
+                           _mm256_extracti128_si256(v[r], 1));
+        }
       }
-      for (int32_t r = 0; r < kRows; ++r) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(outs[r] + s0), _mm256_castsi256_si128(v[r]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(outs[r] + s1),
-                         _mm256_extracti128_si256(v[r], 1));
-      }
-      g += 2;
+      continue;
     }
-    if (g >= groups) break;
-    const int32_t count = counts[g];
-    const int32_t s = starts[g];
-    if (count > 0) {
-      const __m128i mask = _mm_load_si128(&masks[g]);
-      const __m128i w = _mm_load_si128(&weights[g]);
-      const ResizeOffset b = bases[g];
+    const int32_t s = st->starts[0];
+    if (pairs == 0) {
+      const __m128i mask = _mm256_castsi256_si128(_mm256_load_si256(&st->masks));
+      const __m128i w = _mm256_castsi256_si128(_mm256_load_si256(&st->weights));
+      const ResizeOffset b = st->bases[0];
       for (int32_t r = 0; r < kRows; ++r) {
         const __m128i left = _mm_shuffle_epi8(Load128(rows[r] + b), mask);
         const __m128i right = _mm_shuffle_epi8(Load128(rows[r] + b + 3), mask);
@@ -222,16 +270,16 @@ void FilterRows(const uint8_t* const* rowsIn, uint16_t* const* outsIn, const Row
       }
     } else {
       for (int32_t r = 0; r < kRows; ++r) {
-        LinearHorizontalRoundedSamples(rows[r], s, s - count, colOffsets, xWeights, outs[r]);
+        LinearHorizontalRoundedSamples(rows[r], s, s - pairs, colOffsets, xWeights, outs[r]);
       }
     }
-    ++g;
+    ++st;
   }
 }
 
 void HorizontalPass(const uint8_t* srcRow, uint16_t* out, const RowPlan& plan, int32_t dstWidth,
                     const ResizeOffset* colOffsets, const uint16_t* xWeights) {
-  if (plan.block == nullptr) {
+  if (plan.step == nullptr) {
     generic::LinearHorizontalPass(srcRow, dstWidth, colOffsets, xWeights, out);
     return;
   }
@@ -241,7 +289,7 @@ void HorizontalPass(const uint8_t* srcRow, uint16_t* out, const RowPlan& plan, i
 void HorizontalPassTwo(const uint8_t* rowA, uint16_t* outA, const uint8_t* rowB, uint16_t* outB,
                        const RowPlan& plan, int32_t dstWidth, const ResizeOffset* colOffsets,
                        const uint16_t* xWeights) {
-  if (plan.block == nullptr) {
+  if (plan.step == nullptr) {
     generic::LinearHorizontalPass(rowB, dstWidth, colOffsets, xWeights, outB);
     generic::LinearHorizontalPass(rowA, dstWidth, colOffsets, xWeights, outA);
     return;
@@ -381,7 +429,7 @@ __attribute__((force_align_arg_pointer)) void LinearHorizontalPass(
     const uint16_t* xWeights, uint16_t* out) {
   const RowPlan plan = MakeRowPlan(colOffsets, xWeights, dstWidth);
   HorizontalPass(srcRow, out, plan, dstWidth, colOffsets, xWeights);
-  ScratchFree(plan.block);
+  ScratchFree(plan.step);
 }
 
 __attribute__((force_align_arg_pointer)) void LinearVerticalPass(uint8_t* dstRow,
@@ -438,7 +486,7 @@ __attribute__((force_align_arg_pointer)) void ResizeLinearRows(
         },
         srcRoiOrigin, srcStep, dstHeight, rowOffsets, bufA, bufB);
   }
-  ScratchFree(plan.block);
+  ScratchFree(plan.step);
 }
 
 }  // namespace generic_avx2
