@@ -5,20 +5,21 @@
 // s / 3) takes one source byte of the left pixel of its pair and the byte
 // three further on. Neighbouring destination pixels take nearby pairs, so a
 // call plans its rows once: the samples are cut into groups of up to eight
-// consecutive ones whose left bytes lie within 16 bytes from the lowest of
-// them (the group's base). A row then loads the 16 bytes at the base and the
-// 16 at base + 3, and one byte shuffle of each, with the group's indices,
-// gives the left and the right samples in eight 16-bit lanes. Two groups
-// fill the two halves of a 256-bit register, and each half is stored at its
-// group's first sample: eight samples, the ones past the group overwritten
-// by the next group. The plan lives in a scratch block of the call.
+// consecutive ones whose left bytes lie within 13 bytes from the lowest of
+// them (the group's base), so that their right bytes lie within 16. A row
+// then loads the 16 bytes at the base, and two byte shuffles with the
+// group's indices (and the same plus three) give the left and the right
+// samples in eight 16-bit lanes. Two groups fill the two halves of a 256-bit
+// register, and each half is stored at its group's first sample: eight
+// samples, the ones past the group overwritten by the next group. The plan
+// lives in a scratch block of the call.
 //
 // With the pair (16384 - w, w), as 16384 l is a multiple of 256,
 //   (l (16384 - w) + r w + 128) >> 8 = 64 l + ((w (r - l) + 128) >> 8),
 // and (w d + 128) >> 8 = (128 d w + 2^14) >> 15 is the rounded high half of
 // the product of 128 d (|128 d| <= 32640) and w (0..16384): vpmulhrsw. The
 // sum lies between 64 l and 64 r. Samples whose pair does not sum to 16384
-// (the tables never give one), whose windows would reach past the greatest
+// (the tables never give one), whose window would reach past the greatest
 // column offset's pair, or that lie in the last eight of the row, are
 // computed one at a time as the generic class does.
 //
@@ -40,9 +41,10 @@ namespace {
 // halves of a 256-bit register, one group in the low half, or a run of
 // samples computed one at a time.
 struct alignas(32) RowStep {
-  __m256i masks;         // per half: byte 2 j is the index of the group's
-                         // sample j in its window, byte 2 j + 1 has the high
-                         // bit set (a zero byte); zeros past the group
+  __m256i masks;         // per half: byte 2 j is the index of the left byte
+                         // of the group's sample j in its window (its right
+                         // byte is 3 further on), byte 2 j + 1 has the high
+                         // bit set (a zero byte), as have both past the group
   __m256i weights;       // per half: the right weight w of sample j, 0 past it
   ResizeOffset bases[2];  // byte offset of each group's window in the row
   int32_t starts[2];     // each group's first sample
@@ -152,9 +154,9 @@ void CutGroups(const ResizeOffset* colOffsets, const uint16_t* xWeights, int32_t
   for (int32_t x = 1; x < dstWidth; ++x) {
     if (colOffsets[x] > greatest) greatest = colOffsets[x];
   }
-  // The two windows of a group read the 19 bytes from its base on; every row
-  // read holds the pair at the greatest offset, up to greatest + 5.
-  const ResizeOffset lastBase = greatest - 13;
+  // A group's window is the 16 bytes from its base on; every row read holds
+  // the pair at the greatest offset, up to greatest + 5.
+  const ResizeOffset lastBase = greatest - 10;
   const auto startsGroup = [&](int32_t s) {
     return s + 8 <= n && SampleByte(colOffsets, s) <= lastBase && PairSumsToOne(xWeights, s);
   };
@@ -170,7 +172,7 @@ void CutGroups(const ResizeOffset* colOffsets, const uint16_t* xWeights, int32_t
         const ResizeOffset byte = SampleByte(colOffsets, s + count);
         const ResizeOffset low = byte < base ? byte : base;
         const ResizeOffset high = byte > top ? byte : top;
-        if (high - low > 15 || !PairSumsToOne(xWeights, s + count)) break;
+        if (high - low > 12 || !PairSumsToOne(xWeights, s + count)) break;
         base = low;
         top = high;
         ++count;
@@ -237,6 +239,7 @@ void FilterRows(const uint8_t* const* rowsIn, uint16_t* const* outsIn, const Row
     if (pairs > 0) {
       for (const RowStep* const stop = st + pairs; st < stop; ++st) {
         const __m256i mask = _mm256_load_si256(&st->masks);
+        const __m256i maskRight = _mm256_add_epi8(mask, _mm256_set1_epi8(3));
         const __m256i w = _mm256_load_si256(&st->weights);
         const ResizeOffset b0 = st->bases[0];
         const ResizeOffset b1 = st->bases[1];
@@ -245,9 +248,9 @@ void FilterRows(const uint8_t* const* rowsIn, uint16_t* const* outsIn, const Row
         __m256i v[kRows];
         for (int32_t r = 0; r < kRows; ++r) {
           const uint8_t* row = rows[r];
-          const __m256i left = _mm256_shuffle_epi8(LoadTwo128(row + b0, row + b1), mask);
-          const __m256i right =
-              _mm256_shuffle_epi8(LoadTwo128(row + b0 + 3, row + b1 + 3), mask);
+          const __m256i window = LoadTwo128(row + b0, row + b1);
+          const __m256i left = _mm256_shuffle_epi8(window, mask);
+          const __m256i right = _mm256_shuffle_epi8(window, maskRight);
           v[r] = Filter256(left, right, w);
         }
         for (int32_t r = 0; r < kRows; ++r) {
@@ -264,8 +267,9 @@ void FilterRows(const uint8_t* const* rowsIn, uint16_t* const* outsIn, const Row
       const __m128i w = _mm256_castsi256_si128(_mm256_load_si256(&st->weights));
       const ResizeOffset b = st->bases[0];
       for (int32_t r = 0; r < kRows; ++r) {
-        const __m128i left = _mm_shuffle_epi8(Load128(rows[r] + b), mask);
-        const __m128i right = _mm_shuffle_epi8(Load128(rows[r] + b + 3), mask);
+        const __m128i window = Load128(rows[r] + b);
+        const __m128i left = _mm_shuffle_epi8(window, mask);
+        const __m128i right = _mm_shuffle_epi8(window, _mm_add_epi8(mask, _mm_set1_epi8(3)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(outs[r] + s), Filter128(left, right, w));
       }
     } else {
