@@ -51,6 +51,51 @@ static inline void DriveLinearRowRuns(const Horizontal& horizontal,
   }
 }
 
+// DriveLinearRowRuns, where a destination row whose two source rows are both
+// needed anew and by no other destination row (a reduction by more than two
+// rows per row) goes to `blendTwo(rowA, rowB, i)` instead, which writes row i
+// from the two source rows without the row buffers: no later row reads them
+// (the next one needs both of its rows anew again). The bytes read and
+// written are those of DriveLinearRowRuns.
+template <class Horizontal, class HorizontalTwo, class VerticalRun, class BlendTwo>
+static inline void DriveLinearRowRunsBlending(const Horizontal& horizontal,
+                                              const HorizontalTwo& horizontalTwo,
+                                              const VerticalRun& verticalRun,
+                                              const BlendTwo& blendTwo,
+                                              const uint8_t* srcRoiOrigin, int32_t srcStep,
+                                              int32_t dstHeight, const ResizeOffset* rowOffsets,
+                                              uint16_t* bufA, uint16_t* bufB) {
+  uint16_t* lower = bufB;
+  uint16_t* upper = bufA;
+  horizontal(srcRoiOrigin, lower);
+  ResizeOffset lastOffset = rowOffsets[0] - 1;
+  int32_t i = 0;
+  while (i < dstHeight) {
+    const ResizeOffset v = rowOffsets[i];
+    int32_t end = i + 1;
+    while (end < dstHeight && rowOffsets[end] == v) ++end;
+    if (v > lastOffset) {
+      uint16_t* held = upper;
+      upper = lower;
+      lower = held;
+      if (v > lastOffset + srcStep) {
+        lastOffset = v;
+        if (end == i + 1 && (end == dstHeight || rowOffsets[end] > v + srcStep)) {
+          blendTwo(srcRoiOrigin + v, srcRoiOrigin + v + srcStep, i);
+          i = end;
+          continue;
+        }
+        horizontalTwo(srcRoiOrigin + v, upper, srcRoiOrigin + v + srcStep, lower);
+      } else {
+        horizontal(srcRoiOrigin + v + srcStep, lower);
+        lastOffset = v;
+      }
+    }
+    verticalRun(i, end - i, upper, lower);
+    i = end;
+  }
+}
+
 // One destination row at a time: `vertical(dstRow, weight, upper, lower)`
 // blends the two buffered rows into each.
 template <class Horizontal, class Vertical>

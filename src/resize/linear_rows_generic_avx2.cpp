@@ -424,6 +424,79 @@ void VerticalRows(uint8_t* const* dstRows, const int32_t* weights, int32_t count
   }
 }
 
+// Row i of a reduction from its two source rows alone (DriveLinearRowRunsBlending):
+// each step's horizontal samples of both rows stay in registers and are
+// blended there, as VerticalPass blends them from the row buffers; each
+// half's eight bytes are stored at its group's first sample, the ones past
+// the group overwritten by the next group.
+void FilterAndBlend(const uint8_t* rowA, const uint8_t* rowB, uint8_t* dstRow, int32_t weight,
+                    const RowPlan& plan, const ResizeOffset* colOffsets,
+                    const uint16_t* xWeights) {
+  const bool full = weight == 16384;
+  const __m256i bias = _mm256_set1_epi16(32);
+  const __m256i w2 = _mm256_set1_epi16(static_cast<int16_t>(full ? 0 : 2 * weight));
+  const auto blend = [&](__m256i upper, __m256i lower) {
+    return full ? _mm256_srli_epi16(_mm256_add_epi16(lower, bias), 6)
+                : Blend256(upper, lower, w2, bias);
+  };
+  const RowStep* st = plan.step;
+  const RowStep* const end = st + plan.steps;
+  while (st < end) {
+    const int32_t pairs = st->pairs;
+    if (pairs > 0) {
+      for (const RowStep* const stop = st + pairs; st < stop; ++st) {
+        const __m256i mask = _mm256_load_si256(&st->masks);
+        const __m256i maskRight = _mm256_add_epi8(mask, _mm256_set1_epi8(3));
+        const __m256i w = _mm256_load_si256(&st->weights);
+        const ResizeOffset b0 = st->bases[0];
+        const ResizeOffset b1 = st->bases[1];
+        const __m256i windowA = LoadTwo128(rowA + b0, rowA + b1);
+        const __m256i windowB = LoadTwo128(rowB + b0, rowB + b1);
+        const __m256i upper = Filter256(_mm256_shuffle_epi8(windowA, mask),
+                                        _mm256_shuffle_epi8(windowA, maskRight), w);
+        const __m256i lower = Filter256(_mm256_shuffle_epi8(windowB, mask),
+                                        _mm256_shuffle_epi8(windowB, maskRight), w);
+        const __m256i v = blend(upper, lower);
+        const __m256i bytes = _mm256_packus_epi16(v, v);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dstRow + st->starts[0]),
+                         _mm256_castsi256_si128(bytes));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dstRow + st->starts[1]),
+                         _mm256_extracti128_si256(bytes, 1));
+      }
+      continue;
+    }
+    const int32_t s = st->starts[0];
+    if (pairs == 0) {
+      const __m256i mask = _mm256_load_si256(&st->masks);
+      const __m256i maskRight = _mm256_add_epi8(mask, _mm256_set1_epi8(3));
+      const __m256i w = _mm256_load_si256(&st->weights);
+      const ResizeOffset b = st->bases[0];
+      // Both rows' windows in one register, row A's in the low half.
+      const __m256i windows = LoadTwo128(rowA + b, rowB + b);
+      const __m256i both = Filter256(_mm256_shuffle_epi8(windows, _mm256_permute2x128_si256(mask, mask, 0)),
+                                     _mm256_shuffle_epi8(windows, _mm256_permute2x128_si256(maskRight, maskRight, 0)),
+                                     _mm256_permute2x128_si256(w, w, 0));
+      const __m256i v = blend(both, _mm256_permute2x128_si256(both, both, 0x11));
+      const __m256i bytes = _mm256_packus_epi16(v, v);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(dstRow + s), _mm256_castsi256_si128(bytes));
+    } else {
+      const int32_t upperWeight = 16384 - weight;
+      for (int32_t k = s; k < s - pairs; ++k) {
+        const int32_t x = k / 3;
+        const intptr_t pair = 2 * static_cast<intptr_t>(x);
+        const ResizeOffset o = colOffsets[x];
+        const int32_t c = k - 3 * x;
+        const int32_t a =
+            LinearHorizontalRoundedSample(rowA + o, c, xWeights[pair], xWeights[pair + 1]);
+        const int32_t b =
+            LinearHorizontalRoundedSample(rowB + o, c, xWeights[pair], xWeights[pair + 1]);
+        dstRow[k] = static_cast<uint8_t>((a * upperWeight + b * weight + 524288) >> 20);
+      }
+    }
+    ++st;
+  }
+}
+
 }  // namespace
 
 // The entries realign the stack: a 32-bit Windows caller guarantees only
@@ -464,31 +537,42 @@ __attribute__((force_align_arg_pointer)) void ResizeLinearRows(
         },
         srcRoiOrigin, dst, srcStep, dstStep, dstHeight, rowOffsets, yWeights, bufA, bufB);
   } else {
-    DriveLinearRowRuns(
-        horizontal,
-        [&](const uint8_t* rowA, uint16_t* outA, const uint8_t* rowB, uint16_t* outB) {
-          HorizontalPassTwo(rowA, outA, rowB, outB, plan, dstWidth, colOffsets, xWeights);
-        },
-        [=](int32_t first, int32_t count, const uint16_t* upper, const uint16_t* lower) {
-          uint8_t* rows[4];
-          int32_t weights[4];
-          int32_t n = 0;
-          for (int32_t i = first; i < first + count; ++i) {
-            uint8_t* const row = dst + static_cast<intptr_t>(i) * dstStep;
-            if (yWeights[i] == 16384) {
-              VerticalPass(row, sampleCount, 16384, upper, lower);
-              continue;
-            }
-            rows[n] = row;
-            weights[n] = yWeights[i];
-            if (++n == 4) {
-              VerticalRows(rows, weights, n, sampleCount, upper, lower);
-              n = 0;
-            }
-          }
-          if (n > 0) VerticalRows(rows, weights, n, sampleCount, upper, lower);
-        },
-        srcRoiOrigin, srcStep, dstHeight, rowOffsets, bufA, bufB);
+    const auto verticalRun = [=](int32_t first, int32_t count, const uint16_t* upper,
+                                 const uint16_t* lower) {
+      uint8_t* rows[4];
+      int32_t weights[4];
+      int32_t n = 0;
+      for (int32_t i = first; i < first + count; ++i) {
+        uint8_t* const row = dst + static_cast<intptr_t>(i) * dstStep;
+        if (yWeights[i] == 16384) {
+          VerticalPass(row, sampleCount, 16384, upper, lower);
+          continue;
+        }
+        rows[n] = row;
+        weights[n] = yWeights[i];
+        if (++n == 4) {
+          VerticalRows(rows, weights, n, sampleCount, upper, lower);
+          n = 0;
+        }
+      }
+      if (n > 0) VerticalRows(rows, weights, n, sampleCount, upper, lower);
+    };
+    const auto horizontalTwo = [&](const uint8_t* rowA, uint16_t* outA, const uint8_t* rowB,
+                                   uint16_t* outB) {
+      HorizontalPassTwo(rowA, outA, rowB, outB, plan, dstWidth, colOffsets, xWeights);
+    };
+    if (plan.step == nullptr) {
+      DriveLinearRowRuns(horizontal, horizontalTwo, verticalRun, srcRoiOrigin, srcStep,
+                         dstHeight, rowOffsets, bufA, bufB);
+    } else {
+      DriveLinearRowRunsBlending(
+          horizontal, horizontalTwo, verticalRun,
+          [&](const uint8_t* rowA, const uint8_t* rowB, int32_t i) {
+            FilterAndBlend(rowA, rowB, dst + static_cast<intptr_t>(i) * dstStep, yWeights[i],
+                           plan, colOffsets, xWeights);
+          },
+          srcRoiOrigin, srcStep, dstHeight, rowOffsets, bufA, bufB);
+    }
   }
   ScratchFree(plan.step);
 }
