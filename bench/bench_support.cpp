@@ -8,7 +8,6 @@
 #include <random>
 #include <utility>
 
-#include "frame/dispatch.h"
 
 namespace tzm_bench {
 std::string VariantName(const Variant& v) {
@@ -54,9 +53,8 @@ static std::string BindClassFor(tzm::Export which, tzm::CpuClass cpuClass) {
   // export's record, so a class can be measured export by export while others
   // are still missing.
   if (tzm::BindClass(cpuClass) != 0) return std::string();
-  const tzm::DispatchRecord* const record = tzm::ExportRecord(which);
-  if (record == nullptr) return "this export is not in the dispatch table yet";
-  if (tzm::BindClassWith(record, 1, cpuClass) == 0) {
+  if (tzm::ExportRecord(which) == nullptr) return "this export is not in the dispatch table yet";
+  if (tzm::BindExportClass(which, cpuClass) == 0) {
     return std::string("no ") + ClassName(cpuClass) + " implementation of this export yet";
   }
   return std::string();

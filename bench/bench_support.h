@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "frame/inspect.h"
-#include "frame/types.h"
 
 namespace tzm_bench {
 

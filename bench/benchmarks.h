@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
-#include "frame/types.h"
 
 namespace tzm_bench {
 

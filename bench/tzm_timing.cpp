@@ -35,7 +35,6 @@
 #endif
 
 #include "bench_support.h"
-#include "frame/dispatch.h"
 #include "tzm/tzm.h"
 
 namespace tzm_bench {

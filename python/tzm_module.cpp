@@ -175,32 +175,16 @@ int32_t Dct8x8(const py::array& blocks, bool inverse) {
   return StatusOk;
 }
 
-// Whether the build has an implementation of every export in the class.
-bool ClassComplete(tzm::CpuClass c) {
-  for (int32_t e = 0; e < tzm::kExportCount; ++e)
-    if (tzm::ClassImplementation(static_cast<tzm::Export>(e), c) == nullptr) return false;
-  return true;
-}
-
 bool ClassAvailable(int32_t c) {
   if (c < tzm::CpuClassGeneric || c > tzm::CpuClassSse2) return false;
   const tzm::CpuClass cls = static_cast<tzm::CpuClass>(c);
-  return ClassComplete(cls) && tzm::ProcessorHasClass(cls);
+  return tzm::ClassComplete(cls) && tzm::ProcessorHasClass(cls);
 }
 
 // The class every export's slot holds, or -1 when the slots are mixed.
 int32_t BoundClass() {
   tzm::LibraryAttachOnce();
-  for (int32_t c = 0; c < tzm::kCpuClassCount; ++c) {
-    bool all = true;
-    for (int32_t e = 0; e < tzm::kExportCount; ++e) {
-      const tzm::Export ex = static_cast<tzm::Export>(e);
-      const tzm::AnyFn impl = tzm::ClassImplementation(ex, static_cast<tzm::CpuClass>(c));
-      all = all && impl != nullptr && tzm::LoadSlot(tzm::ExportSlot(ex)) == impl;
-    }
-    if (all) return c;
-  }
-  return -1;
+  return tzm::BoundClassOfExports();
 }
 
 // Binds class c for the whole process; false when this processor or build
@@ -274,7 +258,7 @@ py::dict Schedules() {
   py::dict classes;
   for (int32_t c = 0; c < tzm::kCpuClassCount; ++c) {
     const tzm::CpuClass cls = static_cast<tzm::CpuClass>(c);
-    if (!ClassComplete(cls)) continue;
+    if (!tzm::ClassComplete(cls)) continue;
     py::dict exports;
     for (int32_t e = 0; e < tzm::kExportCount; ++e) {
       const tzm::Export ex = static_cast<tzm::Export>(e);
@@ -300,7 +284,7 @@ py::dict Info() {
   d["bound_class"] = tzm::CpuClassName(bound);
   d["load_time_class"] = tzm::CpuClassName(tzm::LoadTimeClass());
   d["classes"] =
-      ClassNames([](int32_t c) { return ClassComplete(static_cast<tzm::CpuClass>(c)); });
+      ClassNames([](int32_t c) { return tzm::ClassComplete(static_cast<tzm::CpuClass>(c)); });
   d["available_classes"] = ClassNames(ClassAvailable);
   py::dict boundSchedules;
   for (int32_t e = 0; e < tzm::kExportCount; ++e)

@@ -249,6 +249,37 @@ TEST(NativeProcessor, RunnableClassesNest) {
   EXPECT_TRUE(tzm::ProcessorHasClass(tzm::NativeClass()));
 }
 
+// The report the tool prints agrees with the classification it describes.
+TEST(NativeProcessor, ReportMatchesClassification) {
+  const tzm::ProcessorReport r = tzm::DescribeProcessor();
+  EXPECT_EQ(r.hasCpuid, tzm::HasCpuid() != 0);
+  EXPECT_EQ(r.vendorAccepted, tzm::IsExpectedVendor() != 0);
+  EXPECT_EQ(r.type, tzm::ClassifyProcessor());
+  EXPECT_EQ(r.cpuClass, tzm::NativeClass());
+  EXPECT_EQ(r.vendor[12], '\0');
+  if (r.hasCpuid) EXPECT_EQ(r.vendorAccepted, std::string(r.vendor) == TZM_TEST_VENDOR) << r.vendor;
+  else EXPECT_STREQ(r.vendor, "");
+}
+
+// Which class each slot holds: its resolver before the first call, the bound
+// class after, an export bound alone to another class splits them.
+TEST(RealTable, SlotClassFollowsTheBinding) {
+  tzm::UnbindExports();
+  for (int32_t e = 0; e < tzm::kExportCount; ++e) {
+    EXPECT_EQ(tzm::SlotClass(static_cast<tzm::Export>(e)), -1) << e;
+  }
+  EXPECT_EQ(tzm::BoundClassOfExports(), -1);
+  ASSERT_EQ(tzm::RestoreLoadTimeBinding(), 1);
+  EXPECT_EQ(tzm::BoundClassOfExports(), tzm::LoadTimeClass());
+  EXPECT_TRUE(tzm::ClassComplete(tzm::CpuClassGeneric));
+  ASSERT_EQ(tzm::BindExportClass(tzm::ExportResize, tzm::CpuClassGeneric), 1);
+  EXPECT_EQ(tzm::SlotClass(tzm::ExportResize), tzm::CpuClassGeneric);
+  if (tzm::LoadTimeClass() != tzm::CpuClassGeneric) EXPECT_EQ(tzm::BoundClassOfExports(), -1);
+  EXPECT_EQ(tzm::BindExportClass(tzm::ExportResize, static_cast<tzm::CpuClass>(4)), 0);
+  ASSERT_EQ(tzm::RestoreLoadTimeBinding(), 1);
+  EXPECT_EQ(tzm::BoundClassOfExports(), tzm::LoadTimeClass());
+}
+
 // The real table: the library bound the class the waterfall reaches for this
 // processor, and every generic entry exists.
 TEST(RealTable, GenericColumnComplete) {

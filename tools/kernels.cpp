@@ -48,46 +48,33 @@ bool Kernels::Has(Export e) const {
 }
 
 Kernels BoundKernels() {
-  // The exports themselves, where their slot holds an implementation. (Naming
-  // them also links the library's load-time binding into the tool.)
+  // The exports themselves, whatever their slots hold: a slot not bound yet
+  // holds its resolver, which binds on the first call. (Naming them also
+  // links the library's load-time binding into the tool.)
   Kernels k;
-  if (tzm::g_slotDctInv != nullptr) k.dctInv = &tzmiDCT8x8Inv_16s_C1I;
-  if (tzm::g_slotDctFwd != nullptr) k.dctFwd = &tzmiDCT8x8Fwd_16s_C1I;
-  if (tzm::g_slotResize != nullptr) k.resize = &tzmiResize_8u_C3R;
-  if (tzm::g_slotYuv420ToRgb != nullptr) k.yuv = &tzmiYUV420ToRGB_8u_P3C3;
+  if (RecordOf(kExportDctInv) != nullptr) k.dctInv = &tzmiDCT8x8Inv_16s_C1I;
+  if (RecordOf(kExportDctFwd) != nullptr) k.dctFwd = &tzmiDCT8x8Fwd_16s_C1I;
+  if (RecordOf(kExportResize) != nullptr) k.resize = &tzmiResize_8u_C3R;
+  if (RecordOf(kExportYuv) != nullptr) k.yuv = &tzmiYUV420ToRGB_8u_P3C3;
   return k;
 }
 
 Kernels ClassKernels(tzm::CpuClass cpuClass) {
   tzm::AnyFn fn[kExportCount];
   for (int e = 0; e < kExportCount; ++e) {
-    const tzm::DispatchRecord* r = RecordOf(static_cast<Export>(e));
-    fn[e] = r != nullptr ? r->impl[cpuClass] : nullptr;
+    fn[e] = tzm::ClassImplementation(static_cast<tzm::Export>(e), cpuClass);
   }
   return FromPointers(fn);
 }
 
-int32_t BoundClass() {
-  if (tzm::kDispatchRecordCount <= 0) return -1;
-  for (int32_t c = 0; c < tzm::kCpuClassCount; ++c) {
-    bool all = true;
-    for (int32_t i = 0; i < tzm::kDispatchRecordCount; ++i) {
-      const tzm::DispatchRecord& r = tzm::kDispatchTable[i];
-      all = all && r.impl[c] != nullptr && *r.slot == r.impl[c];
-    }
-    if (all) return c;
-  }
-  return -1;
-}
+int32_t BoundClass() { return tzm::BoundClassOfExports(); }
 
 std::vector<tzm::CpuClass> CompleteClasses() {
   std::vector<tzm::CpuClass> classes;
   for (int32_t c = 0; c < tzm::kCpuClassCount; ++c) {
-    bool complete = tzm::kDispatchRecordCount > 0;
-    for (int32_t i = 0; i < tzm::kDispatchRecordCount; ++i) {
-      complete = complete && tzm::kDispatchTable[i].impl[c] != nullptr;
+    if (tzm::ClassComplete(static_cast<tzm::CpuClass>(c))) {
+      classes.push_back(static_cast<tzm::CpuClass>(c));
     }
-    if (complete) classes.push_back(static_cast<tzm::CpuClass>(c));
   }
   return classes;
 }

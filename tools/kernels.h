@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/dispatch.h"
 #include "frame/inspect.h"
-#include "frame/types.h"
 
 namespace tzm_tool {
 
@@ -35,7 +33,7 @@ struct Kernels {
   bool Has(Export e) const;
 };
 
-// The exports whose slot holds an implementation now.
+// The exports themselves, for each export this build has.
 Kernels BoundKernels();
 
 // Column cpuClass of the dispatch table (null entries for absent records).

@@ -6,10 +6,7 @@
 
 #include "cli.h"
 #include "commands.h"
-#include "frame/arch.h"
-#include "frame/dispatch.h"
 #include "frame/inspect.h"
-#include "frame/schedule.h"
 #include "kernels.h"
 #include "operations.h"
 
@@ -202,31 +199,22 @@ void PrintSchedules() {
 }
 
 void PrintInfo() {
-  const tzm::CpuProbe& probe = tzm::NativeCpuProbe();
-  const bool cpuid = tzm::HasCpuid() != 0;
-  printf("architecture:      %s\n", TZM_ARCH_NAME);
-  printf("cpuid:             %s\n", cpuid ? "yes" : "no");
-  if (cpuid) {
-    const tzm::CpuidRegs leaf0 = probe.cpuid(0);
-    char vendor[13];
-    memcpy(vendor, &leaf0.ebx, 4);
-    memcpy(vendor + 4, &leaf0.edx, 4);
-    memcpy(vendor + 8, &leaf0.ecx, 4);
-    vendor[12] = '\0';
-    printf("vendor:            %s (%s)\n", vendor,
-           tzm::IsExpectedVendor() ? "accepted" : "not accepted: generic class only");
-    const tzm::ProcessorInfo p = tzm::ReadProcessorInfo(probe.cpuid(1));
+  const tzm::ProcessorReport r = tzm::DescribeProcessor();
+  printf("architecture:      %s\n", tzm::ArchitectureName());
+  printf("cpuid:             %s\n", r.hasCpuid ? "yes" : "no");
+  if (r.hasCpuid) {
+    printf("vendor:            %s (%s)\n", r.vendor,
+           r.vendorAccepted ? "accepted" : "not accepted: generic class only");
     printf("family:            %d (CPUID leaf 1, EAX bits 8 to 11; the extended family is not "
            "read)\n",
-           p.family);
+           r.info.family);
     printf("features:          mmx %s, sse %s, sse2 %s, several logical processors %s\n",
-           p.hasMmx ? "yes" : "no", p.hasSse ? "yes" : "no", p.hasSse2 ? "yes" : "no",
-           p.multiLogical ? "yes" : "no");
+           r.info.hasMmx ? "yes" : "no", r.info.hasSse ? "yes" : "no",
+           r.info.hasSse2 ? "yes" : "no", r.info.multiLogical ? "yes" : "no");
   }
-  const tzm::CpuType type = tzm::ClassifyProcessor();
-  printf("processor type:    %d (%s)\n", static_cast<int>(type), CpuTypeMeaning(type));
-  printf("processor class:   %s (the class of type %d)\n", ClassName(tzm::CpuTypeToClass(type)),
-         static_cast<int>(type));
+  printf("processor type:    %d (%s)\n", static_cast<int>(r.type), CpuTypeMeaning(r.type));
+  printf("processor class:   %s (the class of type %d)\n", ClassName(r.cpuClass),
+         static_cast<int>(r.type));
   printf("class bound:       %s\n", ClassName(BoundClass()));
   std::string classes;
   for (const tzm::CpuClass c : CompleteClasses()) classes += std::string(" ") + ClassName(c);

@@ -36,6 +36,56 @@ AnyFn ClassImplementation(Export e, CpuClass cpuClass) {
   return record->impl[cpuClass];
 }
 
+ProcessorReport DescribeProcessor() {
+  ProcessorReport r = {};
+  const CpuProbe& probe = NativeCpuProbe();
+  r.hasCpuid = probe.hasCpuid() != 0;
+  if (r.hasCpuid) {
+    const CpuidRegs leaf0 = probe.cpuid(0);
+    memcpy(r.vendor, &leaf0.ebx, 4);
+    memcpy(r.vendor + 4, &leaf0.edx, 4);
+    memcpy(r.vendor + 8, &leaf0.ecx, 4);
+    r.vendorAccepted = IsExpectedVendorWith(probe) != 0;
+    r.info = ReadProcessorInfo(probe.cpuid(1));
+  }
+  r.type = ClassifyProcessorWith(probe);
+  r.cpuClass = CpuTypeToClass(r.type);
+  return r;
+}
+
+const char* ArchitectureName() { return TZM_ARCH_NAME; }
+
+int32_t SlotClass(Export e) {
+  const DispatchRecord* const record = ExportRecord(e);
+  if (record == nullptr) return -1;
+  const AnyFn now = LoadSlot(record->slot);
+  for (int32_t c = 0; c < kCpuClassCount; ++c) {
+    if (record->impl[c] != nullptr && record->impl[c] == now) return c;
+  }
+  return -1;
+}
+
+int32_t BoundClassOfExports() {
+  const int32_t first = SlotClass(static_cast<Export>(0));
+  for (int32_t e = 1; e < kExportCount; ++e) {
+    if (SlotClass(static_cast<Export>(e)) != first) return -1;
+  }
+  return first;
+}
+
+bool ClassComplete(CpuClass cpuClass) {
+  for (int32_t e = 0; e < kExportCount; ++e) {
+    if (ClassImplementation(static_cast<Export>(e), cpuClass) == nullptr) return false;
+  }
+  return true;
+}
+
+int32_t BindExportClass(Export e, CpuClass cpuClass) {
+  const DispatchRecord* const record = ExportRecord(e);
+  if (record == nullptr || cpuClass < CpuClassGeneric || cpuClass > CpuClassSse2) return 0;
+  return BindClassWith(record, 1, cpuClass);
+}
+
 bool ProcessorHasClass(CpuClass cpuClass) {
   if (cpuClass == CpuClassGeneric) return true;
 #if TZM_ARCH_X86

@@ -1,9 +1,11 @@
 // What the tests, the tool and the benchmarks ask of the frame: the slot and
-// the per-class implementations of an export, whether this processor can run
-// a class, the class the library binds when it is loaded, and binding that
-// class again after forcing another. The library's own load-time path
-// (attach.cpp, bind.cpp) does not use these; dispatch.h has the table and the
-// binding they read.
+// the per-class implementations of an export, the processor as CPUID
+// describes it, whether this processor can run a class, the class each slot
+// holds now, the class the library binds when it is loaded, and binding that
+// class again after forcing another. The tool and the benchmarks use this
+// header alone (with BindClass of dispatch.h): they read no CPUID, table or
+// slot of their own. The library's own load-time path (attach.cpp, bind.cpp)
+// does not use these; dispatch.h has the table and the binding they read.
 #ifndef TZM_FRAME_INSPECT_H
 #define TZM_FRAME_INSPECT_H
 
@@ -32,6 +34,36 @@ const DispatchRecord* ExportRecord(Export e);
 
 // The implementation class `cpuClass` has for the export; null when none.
 AnyFn ClassImplementation(Export e, CpuClass cpuClass);
+
+// The processor as the classification sees it, for reports.
+struct ProcessorReport {
+  bool hasCpuid;
+  char vendor[13];      // CPUID leaf 0 (EBX, EDX, ECX), ended by a zero; "" without CPUID
+  bool vendorAccepted;  // the vendor whose processors may bind the vector classes
+  ProcessorInfo info;   // CPUID leaf 1; all zero without CPUID
+  CpuType type;         // ClassifyProcessor()
+  CpuClass cpuClass;    // the class of that type, NativeClass()
+};
+ProcessorReport DescribeProcessor();
+
+// The architecture this build targets: "x86-64", "x86", "aarch64", ...
+const char* ArchitectureName();
+
+// The class whose implementation the export's slot holds now (read with the
+// slot's atomic access); -1 while it holds its resolver (nothing bound yet)
+// or anything else.
+int32_t SlotClass(Export e);
+
+// The class every export's slot holds now; -1 when they differ or are unbound.
+int32_t BoundClassOfExports();
+
+// Whether the build has an implementation of every export in the class.
+bool ClassComplete(CpuClass cpuClass);
+
+// Binds the export's slot alone to the class's implementation, so that a
+// class can be measured export by export while its column is incomplete.
+// 1, or 0 (nothing changed) when the class has no implementation of it.
+int32_t BindExportClass(Export e, CpuClass cpuClass);
 
 // Whether this processor can execute code of the class, from its feature
 // bits alone, whatever its vendor (the classification also looks at the
