@@ -28,10 +28,10 @@ static inline int32_t LinearHorizontalTrunc(int32_t left, int32_t right, int32_t
 // Vertical pass: two Q6 intermediates and the Q14 weight of the lower one.
 // The generic class rounds (+ 2^19); the other classes truncate.
 static inline int32_t LinearVerticalRound(int32_t upper, int32_t lower, int32_t w) {
-  return (upper * (16384 - w) + lower * w + 524288) >> 20;
+  return (upper * (tzm_test::kModelQ14One - w) + lower * w + 524288) >> 20;
 }
 static inline int32_t LinearVerticalTrunc(int32_t upper, int32_t lower, int32_t w) {
-  return (upper * (16384 - w) + lower * w) >> 20;
+  return (upper * (tzm_test::kModelQ14One - w) + lower * w) >> 20;
 }
 
 enum class LinearRounding { kRound, kTrunc };
@@ -75,7 +75,7 @@ static inline uint8_t CubicVerticalDouble(float f0, float f1, float f2, float f3
   const double d1 = r1 - r0;
   const double d2 = (r2 - r1) - d1;
   const double d3 = (((r3 - r2) - r2) + r1) - d2;
-  const double s = (((r0 + c1 * d1) + c2 * d2) + c3 * d3) + 1e-7;
+  const double s = (((r0 + c1 * d1) + c2 * d2) + c3 * d3) + tzm_test::kModelEpsilon;
   const double v = trunc(s);
   return static_cast<uint8_t>(v < 0.0 ? 0.0 : v > 255.0 ? 255.0 : v);
 }
@@ -111,14 +111,15 @@ static inline std::vector<AxisEntry> AxisEntries(int32_t method, int32_t n, doub
   double pos = start;
   const int64_t last = static_cast<int64_t>(imageLength) - 1 - origin;
   for (int32_t i = 0; i < count; ++i, pos += inc) {
-    int64_t j = static_cast<int64_t>(trunc(pos + 1e-7));
+    int64_t j = static_cast<int64_t>(trunc(pos + tzm_test::kModelEpsilon));
     AxisEntry e = {j, 0, 0.0f};
     if (method == InterpLinear) {
       if (j == last) {
         e.index = j - 1;
-        e.q14 = 0x4000;
+        e.q14 = tzm_test::kModelQ14One;
       } else {
-        e.q14 = static_cast<int32_t>(trunc((pos - j) * 16384.0 + 1e-7));
+        const double q14 = tzm_test::kModelQ14One;
+        e.q14 = static_cast<int32_t>(trunc((pos - j) * q14 + tzm_test::kModelEpsilon));
       }
     } else if (method == InterpCubic) {
       if (j + origin == imageLength - 1) {
@@ -179,7 +180,7 @@ static inline std::vector<uint8_t> Resize(const Image& src, ImageRect roi, Image
         if (method == InterpNearest) {
           v = at(ry.index, cx.index, ch);
         } else if (method == InterpLinear) {
-          const int32_t w1 = cx.q14, w0 = 0x4000 - w1;
+          const int32_t w1 = cx.q14, w0 = tzm_test::kModelQ14One - w1;
           int32_t hv[2];
           for (int32_t m = 0; m < 2; ++m) {
             const int32_t left = at(ry.index + m, cx.index, ch);

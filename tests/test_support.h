@@ -53,11 +53,18 @@ constexpr bool kEmulated = true;
 constexpr bool kEmulated = false;
 #endif
 
+// The models' own names for the resize's constants, written apart from the
+// library's (kResizeEpsilon, kQ14One) so that a change there shows up as a
+// difference instead of moving the models with it: the tolerance 1e-7 added
+// before truncations, and 1.0 in Q14.
+constexpr double kModelEpsilon = 1e-7;
+constexpr int32_t kModelQ14One = 16384;
+
 // The destination length the resize uses along one axis: trunc(n x factor +
 // 1e-7), at least 1, at most the requested length. Compared in double, so
 // that huge factors give the requested length.
 inline int32_t ScaledLength(int32_t n, double factor, int32_t requested) {
-  const double t = trunc(static_cast<double>(n) * factor + 1e-7);
+  const double t = trunc(static_cast<double>(n) * factor + kModelEpsilon);
   if (t < requested) return t > 1.0 ? static_cast<int32_t>(t) : 1;
   return requested;
 }

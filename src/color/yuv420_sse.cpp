@@ -23,7 +23,12 @@ constexpr int16_t kUB = 16646;  // U into B, 2.03198242
 // of four lanes: R G B R | G B R G | B R G B.
 alignas(8) constexpr Yuv420LaneCoefficients kCoef = Yuv420LayOutCoefficients(kVR, kVG, kUG, kUB);
 
-// Prefetch distance ahead of the current input position, in bytes.
+// Prefetch distance ahead of the current input position, in bytes. A step
+// reads 8 bytes of each luma row and 4 of each chroma row, so 32 bytes is four
+// steps ahead on the luma rows and eight on the chroma rows: far enough for a
+// line to arrive while the steps before it compute, near enough that it is
+// still cached when they reach it (the hint is non-temporal: the planes are
+// read once).
 constexpr uintptr_t kPrefetchAhead = 32;
 
 // Prefetching never faults, so the address may lie beyond the row; it is

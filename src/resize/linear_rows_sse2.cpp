@@ -163,6 +163,11 @@ ColumnBounds MakeColumnBounds(const ResizeOffset* colOffsets, const uint16_t* xW
   return b;
 }
 
+// The width of the table below, kSpreadColumns: 2048 columns hold the whole
+// row of most destinations, and their 16 KB stay in a 32 KB first-level data
+// cache beside the rows the passes read and write; a wider destination
+// spreads the rest per row, a few instructions per four columns.
+
 // The doubled right weights of the four-pixel steps (DoubledRightWeights) of
 // the first columns of a call, computed once for all its rows: two registers
 // per four columns. A narrow destination keeps them in the object itself;

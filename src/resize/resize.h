@@ -25,6 +25,18 @@ using ResizeOffset = intptr_t;
 // pixel is three bytes and a row of w pixels 3 w samples.
 constexpr int32_t kResizeChannels = 3;
 
+// 1.0 in Q14, the scale of the linear weights: a row or column pair
+// (kQ14One - w, w) sums to it, and kQ14One itself puts the whole weight on
+// the second sample.
+constexpr int32_t kQ14One = 16384;
+
+// The one tolerance of the resize's double arithmetic, the double nearest to
+// 10^-7. Added before a truncation, it lifts a value that falls a hair below a
+// whole number through the rounding of the operations before it (a
+// destination size, a source position, a Q14 weight, a cubic result);
+// super-sampling counts a remainder at most this large as nothing.
+constexpr double kResizeEpsilon = 1e-7;
+
 // Destination size used along one axis: trunc(n x factor + 1e-7), at least 1,
 // never more than `requested`.
 int32_t ResizeScaledLength(int32_t n, double factor, int32_t requested);

@@ -7,7 +7,7 @@ namespace tzm {
 
 int32_t ResizeScaledLength(int32_t n, double factor, int32_t requested) {
   const double scaled = static_cast<double>(n) * factor;
-  const int32_t t = TruncToInt32(scaled + 1e-7);
+  const int32_t t = TruncToInt32(scaled + kResizeEpsilon);
   if (t < requested) return t > 1 ? t : 1;
   return requested;
 }

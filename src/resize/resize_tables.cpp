@@ -7,9 +7,6 @@ namespace tzm {
 
 namespace {
 
-constexpr double kIndexEpsilon = 1e-7;  // lifts positions a hair below a whole index
-constexpr uint16_t kQ14One = 0x4000;    // 1.0 in Q14
-
 // Maps the first to the last scaled position onto the first to the last ROI
 // index: (n - 1) x (1 / (P - 1)), 0 when the scaled length P is at most 1.
 double CornerIncrement(int32_t length, double scaled) {
@@ -23,7 +20,7 @@ double CornerIncrement(int32_t length, double scaled) {
 // factors (or the accumulated rounding of a very long axis) they can pass the
 // end of the image, and TruncToInt32 saturates those that leave int32.
 int32_t SourceIndex(double position, int32_t lastIndex) {
-  const int32_t j = TruncToInt32(position + kIndexEpsilon);
+  const int32_t j = TruncToInt32(position + kResizeEpsilon);
   return j > lastIndex ? lastIndex : j;
 }
 
@@ -75,10 +72,11 @@ void ResizeLinearAxis(const ResizeAxisMapping& mapping, int32_t count, int32_t o
       // The image's last index: the pair moves one inward and the whole
       // weight goes to the border sample.
       j = j - 1;
-      w = kQ14One;
+      w = static_cast<uint16_t>(kQ14One);
     } else {
+      const double q14 = static_cast<double>(kQ14One);
       w = static_cast<uint16_t>(
-          TruncToInt32(((pos - static_cast<double>(j)) * 16384.0) + kIndexEpsilon));
+          TruncToInt32(((pos - static_cast<double>(j)) * q14) + kResizeEpsilon));
     }
     offsets[i] = static_cast<ResizeOffset>(j) * scale;
     if (pairs) {
