@@ -6,8 +6,8 @@
  * planar YUV 4:2:0 to packed RGB. Each has one implementation per processor
  * class (generic, MMX, SSE, SSE2); the library picks the best class once,
  * when it is loaded, and every later call runs that class. Each function's
- * block below says what it computes and where the classes differ; README.md
- * gives the arithmetic in full.
+ * block below says what it computes and where the classes differ;
+ * docs/reference.md gives the arithmetic in full.
  *
  * Every function returns a Status: 0 on success, negative on error, positive
  * for a warning. The checks of a function come in a fixed order and the
