@@ -51,8 +51,8 @@ void CompareOnRandomInputs() {
     ResizeRequest req;
     req.roi = ImageRect{0, 0, rgb.width, rgb.height};
     req.xFactor = req.yFactor = m.factor;
-    req.dstWidth = static_cast<int32_t>(rgb.width * m.factor + 1e-7);
-    req.dstHeight = static_cast<int32_t>(rgb.height * m.factor + 1e-7);
+    req.dstWidth = static_cast<int32_t>(ScaledExtent(0, rgb.width, rgb.width, m.factor));
+    req.dstHeight = static_cast<int32_t>(ScaledExtent(0, rgb.height, rgb.height, m.factor));
     req.interpolation = m.code;
     printf("\n%s %s x%g, random %dx%d picture:\n", ExportName(kExportResize), m.name, m.factor,
            rgb.width, rgb.height);

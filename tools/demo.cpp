@@ -439,8 +439,8 @@ int RunDemo(const std::string& dir) {
       req.roi = ImageRect{0, 0, rgb.width, rgb.height};
       req.xFactor = factor;
       req.yFactor = factor;
-      req.dstWidth = static_cast<int32_t>(rgb.width * factor + 1e-7);
-      req.dstHeight = static_cast<int32_t>(rgb.height * factor + 1e-7);
+      req.dstWidth = static_cast<int32_t>(ScaledExtent(0, rgb.width, rgb.width, factor));
+      req.dstHeight = static_cast<int32_t>(ScaledExtent(0, rgb.height, rgb.height, factor));
       req.interpolation = m.code;
       RgbImage out;
       const auto t0 = std::chrono::steady_clock::now();

@@ -22,7 +22,10 @@ Status ConvertI420(const Kernels& k, const I420& picture, RgbImage* out) {
 }
 
 double ScaledExtent(int64_t origin, int64_t length, int64_t imageLength, double factor) {
-  return static_cast<double>(CroppedLength(origin, length, imageLength)) * factor + 1e-7;
+  // The library's tolerance: 1e-7 lifts a product that falls a hair below a
+  // whole number through rounding.
+  constexpr double kSizeEpsilon = 1e-7;
+  return static_cast<double>(CroppedLength(origin, length, imageLength)) * factor + kSizeEpsilon;
 }
 
 int64_t CroppedLength(int64_t origin, int64_t length, int64_t imageLength) {
