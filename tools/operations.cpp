@@ -207,6 +207,7 @@ Comparison CompareClasses(std::initializer_list<Export> needs,
       o.state = ClassOutcome::kProcessorLacks;
       continue;
     }
+    cmp.schedule[c] = tzm::BoundScheduleName(static_cast<tzm::Export>(*needs.begin()), cls);
     Output out = run(k);
     o.state = ClassOutcome::kRan;
     o.status = out.status;

@@ -131,6 +131,8 @@ struct Comparison {
   size_t totalBytes = 0;  // of the generic result
   size_t totalCoefficients = 0;
   ClassOutcome outcome[tzm::kCpuClassCount];
+  // The schedule each class ran (of the first export compared): "avx2", ...
+  const char* schedule[tzm::kCpuClassCount] = {};
 };
 
 // The DCT round trip of `plane` by the kernels `k`, as --compare compares it:

@@ -100,7 +100,7 @@ const char* CpuTypeMeaning(tzm::CpuType type) {
 }  // namespace
 
 void PrintComparison(const Comparison& cmp, FILE* to) {
-  fprintf(to, "class    status                  differs from generic\n");
+  fprintf(to, "class (schedule)  status                  differs from generic\n");
   for (int32_t c = 0; c < tzm::kCpuClassCount; ++c) {
     const ClassOutcome& o = cmp.outcome[c];
     std::string status = "-", detail;
@@ -133,7 +133,9 @@ void PrintComparison(const Comparison& cmp, FILE* to) {
         }
         break;
     }
-    fprintf(to, "%-8s %-23s %s\n", ClassName(c), status.c_str(), detail.c_str());
+    std::string name = ClassName(c);
+    if (cmp.schedule[c] != nullptr) name += std::string(" (") + cmp.schedule[c] + ")";
+    fprintf(to, "%-17s %-23s %s\n", name.c_str(), status.c_str(), detail.c_str());
   }
 }
 
