@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 
 #include "dct/dct.h"
+#include "dct/dct_sse2_columns.h"
 
 namespace tzm {
 namespace sse2 {
@@ -16,9 +17,8 @@ alignas(16) constexpr DctRowTable128 kFwdRowTable = MakeDctFwdRows128();
 
 static inline bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15u) == 0; }
 
-// Column stage of all eight columns: reads every row before producing any
-// output; u[k] receives frequency k of every column, scaled by
-// 8 lambda(k) / kappa of the row's group. The intermediate stays in registers.
+// Column stage of all eight columns (dct_sse2_columns.h): reads every row
+// before producing any output. The intermediate stays in registers.
 template <bool kSrcAligned>
 static inline void FwdColumns(const int16_t* src, __m128i* u) {
   __m128i x[8];
@@ -29,48 +29,7 @@ static inline void FwdColumns(const int16_t* src, __m128i* u) {
     for (int32_t k = 0; k < 8; ++k)
       x[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 8 * k));
   }
-  const __m128i one = _mm_set1_epi16(1);
-  const __m128i tan1 = _mm_set1_epi16(kDctTan1), tan2 = _mm_set1_epi16(kDctTan2);
-  const __m128i tan3m1 = _mm_set1_epi16(kDctTan3m1), cos4 = _mm_set1_epi16(kDctCos4);
-
-  // Even part; the outer sums are combined first and then scaled by 8.
-  const __m128i s16 = _mm_slli_epi16(_mm_adds_epi16(x[1], x[6]), 3);
-  const __m128i s25 = _mm_slli_epi16(_mm_adds_epi16(x[2], x[5]), 3);
-  const __m128i a1 = _mm_adds_epi16(s16, s25);
-  const __m128i a2 = _mm_subs_epi16(s16, s25);
-  const __m128i s07 = _mm_adds_epi16(x[0], x[7]);
-  const __m128i s34 = _mm_adds_epi16(x[3], x[4]);
-  const __m128i a0 = _mm_slli_epi16(_mm_adds_epi16(s07, s34), 3);
-  const __m128i a3 = _mm_slli_epi16(_mm_subs_epi16(s07, s34), 3);
-  const __m128i u0 = _mm_adds_epi16(a0, a1);
-  const __m128i u4 = _mm_subs_epi16(a0, a1);
-  const __m128i u2 = _mm_or_si128(_mm_adds_epi16(_mm_mulhi_epi16(a2, tan2), a3), one);
-  const __m128i u6 = _mm_or_si128(_mm_subs_epi16(_mm_mulhi_epi16(a3, tan2), a2), one);
-
-  // Odd part: the inner differences scaled by 16 for the cos(4pi/16) product.
-  const __m128i d16 = _mm_slli_epi16(_mm_subs_epi16(x[1], x[6]), 4);
-  const __m128i d25 = _mm_slli_epi16(_mm_subs_epi16(x[2], x[5]), 4);
-  const __m128i d34 = _mm_slli_epi16(_mm_subs_epi16(x[3], x[4]), 3);
-  const __m128i d07 = _mm_slli_epi16(_mm_subs_epi16(x[0], x[7]), 3);
-  const __m128i p = _mm_or_si128(_mm_mulhi_epi16(_mm_adds_epi16(d16, d25), cos4), one);
-  const __m128i q = _mm_mulhi_epi16(_mm_subs_epi16(d16, d25), cos4);
-  const __m128i m1 = _mm_adds_epi16(d34, q);
-  const __m128i m4 = _mm_subs_epi16(d34, q);
-  const __m128i m3 = _mm_adds_epi16(d07, p);
-  const __m128i m7 = _mm_subs_epi16(d07, p);
-  const __m128i u1 = _mm_or_si128(_mm_adds_epi16(_mm_mulhi_epi16(m1, tan1), m3), one);
-  const __m128i u7 = _mm_subs_epi16(_mm_mulhi_epi16(m3, tan1), m1);
-  const __m128i u3 = _mm_subs_epi16(m7, _mm_adds_epi16(_mm_mulhi_epi16(m4, tan3m1), m4));
-  const __m128i u5 = _mm_adds_epi16(_mm_adds_epi16(_mm_mulhi_epi16(m7, tan3m1), m7), m4);
-
-  u[0] = u0;
-  u[1] = u1;
-  u[2] = u2;
-  u[3] = u3;
-  u[4] = u4;
-  u[5] = u5;
-  u[6] = u6;
-  u[7] = u7;
+  DctSse2FwdColumns(x, u);
 }
 
 // Dot products of one row's folded values sd = (s0 s1 d0 d1 s2 s3 d2 d3) with

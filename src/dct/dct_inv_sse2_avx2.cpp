@@ -6,6 +6,7 @@
 #include <immintrin.h>
 
 #include "dct/dct.h"
+#include "dct/dct_sse2_columns.h"
 
 namespace tzm {
 namespace sse2_avx2 {
@@ -60,50 +61,11 @@ static inline __m256i InvRowPair(__m256i x, int32_t p) {
   return _mm256_shufflehi_epi16(w, _MM_SHUFFLE(0, 1, 2, 3));
 }
 
-// Column stage of all eight columns from the intermediate rows r[0..7] (in
-// registers) to dst.
+// The class's column stage (dct_sse2_columns.h) from the intermediate rows
+// r[0..7] (in registers) to dst.
 static inline void InvColumns(const __m128i* r, int16_t* dst) {
-  const __m128i r0 = r[0], r1 = r[1], r2 = r[2], r3 = r[3];
-  const __m128i r4 = r[4], r5 = r[5], r6 = r[6], r7 = r[7];
-  const __m128i tan1 = _mm_set1_epi16(kDctTan1), tan2 = _mm_set1_epi16(kDctTan2);
-  const __m128i tan3m1 = _mm_set1_epi16(kDctTan3m1), cos4m1 = _mm_set1_epi16(kDctCos4m1);
-
-  // Odd part.
-  const __m128i t3 = _mm_adds_epi16(_mm_mulhi_epi16(r3, tan3m1), r3);  // ~ r3 tan(3pi/16)
-  const __m128i t5 = _mm_adds_epi16(_mm_mulhi_epi16(r5, tan3m1), r5);  // ~ r5 tan(3pi/16)
-  const __m128i bp = _mm_adds_epi16(t5, r3);
-  const __m128i bq = _mm_subs_epi16(r5, t3);
-  const __m128i bv = _mm_adds_epi16(_mm_mulhi_epi16(r7, tan1), r1);
-  const __m128i bu = _mm_subs_epi16(_mm_mulhi_epi16(r1, tan1), r7);
-  const __m128i b0 = _mm_adds_epi16(bv, bp);
-  const __m128i b3 = _mm_adds_epi16(bu, bq);
-  const __m128i g1 = _mm_subs_epi16(bv, bp);
-  const __m128i h1 = _mm_subs_epi16(bu, bq);
-  const __m128i s = _mm_adds_epi16(g1, h1);
-  const __m128i b1 = _mm_adds_epi16(s, _mm_mulhi_epi16(s, cos4m1));  // ~ s cos(4pi/16)
-  const __m128i e = _mm_subs_epi16(g1, h1);
-  const __m128i b2 = _mm_adds_epi16(_mm_mulhi_epi16(e, cos4m1), e);  // ~ e cos(4pi/16)
-
-  // Even part.
-  const __m128i ee = _mm_adds_epi16(_mm_mulhi_epi16(r6, tan2), r2);
-  const __m128i eg = _mm_subs_epi16(_mm_mulhi_epi16(r2, tan2), r6);
-  const __m128i tp = _mm_adds_epi16(r4, r0);
-  const __m128i tm = _mm_subs_epi16(r0, r4);
-  const __m128i a0 = _mm_adds_epi16(tp, ee);
-  const __m128i a3 = _mm_subs_epi16(tp, ee);
-  const __m128i a1 = _mm_adds_epi16(tm, eg);
-  const __m128i a2 = _mm_subs_epi16(tm, eg);
-
-  const __m128i out[8] = {
-      _mm_srai_epi16(_mm_adds_epi16(b0, a0), kDctInvColumnShift),
-      _mm_srai_epi16(_mm_adds_epi16(a1, b1), kDctInvColumnShift),
-      _mm_srai_epi16(_mm_adds_epi16(a2, b2), kDctInvColumnShift),
-      _mm_srai_epi16(_mm_adds_epi16(b3, a3), kDctInvColumnShift),
-      _mm_srai_epi16(_mm_subs_epi16(a3, b3), kDctInvColumnShift),
-      _mm_srai_epi16(_mm_subs_epi16(a2, b2), kDctInvColumnShift),
-      _mm_srai_epi16(_mm_subs_epi16(a1, b1), kDctInvColumnShift),
-      _mm_srai_epi16(_mm_subs_epi16(a0, b0), kDctInvColumnShift),
-  };
+  __m128i out[8];
+  DctSse2InvColumns(r, out);
   __m128i* o = reinterpret_cast<__m128i*>(dst);
   for (int32_t y = 0; y < 8; ++y) _mm_storeu_si128(o + y, out[y]);
 }
