@@ -9,43 +9,13 @@
 #include <string.h>
 
 #include "resize/linear_rows_driver.h"
+#include "resize/linear_rows_sse2_steps.h"
 #include "resize/resize.h"
 
 namespace tzm {
 namespace sse2 {
 
 namespace {
-
-inline __m128i Load32(const void* p) {
-  int32_t v;
-  memcpy(&v, p, 4);
-  return _mm_cvtsi32_si128(v);
-}
-
-// The pixel pair at p as the 16-bit channel pairs (l0, r0), (l1, r1),
-// (l2, r2) in lanes 0..5; lanes 6 and 7 are unused. Reads the seven bytes
-// p[0..6]: the left pixel with the first byte of the right one, then the
-// right pixel with the byte behind it.
-inline __m128i WideChannelPairs(const uint8_t* p) {
-  const __m128i bytePairs = _mm_unpacklo_epi8(Load32(p), Load32(p + 3));
-  return _mm_unpacklo_epi8(bytePairs, _mm_setzero_si128());
-}
-
-// The same from exactly the six bytes of the pair.
-inline __m128i ExactChannelPairs(const uint8_t* p) {
-  uint16_t last;
-  memcpy(&last, p + 4, 2);
-  const __m128i pixels = _mm_unpacklo_epi32(Load32(p), _mm_cvtsi32_si128(last));
-  // Interleaving the bytes with themselves moved down by one pixel pairs
-  // each left sample with its right neighbour.
-  const __m128i bytePairs = _mm_unpacklo_epi8(pixels, _mm_srli_epi64(pixels, 24));
-  return _mm_unpacklo_epi8(bytePairs, _mm_setzero_si128());
-}
-
-// (pairs . weights) >> 8 per channel: lanes 0..2 hold the three sums.
-inline __m128i FilterPixel(__m128i pairs, __m128i weights) {
-  return _mm_srai_epi32(_mm_madd_epi16(pairs, weights), 8);
-}
 
 // The four-pixel steps filter two pixels per register in 16-bit lanes, the
 // same sums without the 32-bit products. A weight pair is (16384 - w, w), so
@@ -81,10 +51,11 @@ inline void DoubledRightWeights(const uint16_t* xWeights, int32_t x, __m128i* w0
 // shifts rather than its instruction count.
 inline __m128i FilterTwo(const uint8_t* srcRow, ResizeOffset o0, ResizeOffset o1, __m128i w) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i left =
-      _mm_unpacklo_epi8(_mm_unpacklo_epi32(Load32(srcRow + o0), Load32(srcRow + o1)), zero);
+  const __m128i left = _mm_unpacklo_epi8(
+      _mm_unpacklo_epi32(LinearSse2Load32(srcRow + o0), LinearSse2Load32(srcRow + o1)), zero);
   const __m128i right = _mm_unpacklo_epi8(
-      _mm_unpacklo_epi32(Load32(srcRow + o0 + 3), Load32(srcRow + o1 + 3)), zero);
+      _mm_unpacklo_epi32(LinearSse2Load32(srcRow + o0 + 3), LinearSse2Load32(srcRow + o1 + 3)),
+      zero);
   const __m128i scaledDifference = _mm_slli_epi16(_mm_sub_epi16(right, left), 7);
   return _mm_add_epi16(_mm_slli_epi16(left, 6), _mm_mulhi_epi16(scaledDifference, w));
 }
@@ -113,33 +84,6 @@ inline void FilterFour(const uint8_t* srcRow, const FourOffsets& o, int32_t x, _
   uint16_t* samples = out + 3 * static_cast<intptr_t>(x);
   StoreTwo(samples, FilterTwo(srcRow, o.o0, o.o1, w01));
   StoreTwo(samples + 6, FilterTwo(srcRow, o.o2, o.o3, w23));
-}
-
-// Pixels x.. of one row after the four-pixel steps.
-void HorizontalTail(const uint8_t* srcRow, int32_t x, int32_t dstWidth, int32_t wide,
-                    const ResizeOffset* colOffsets, const uint16_t* xWeights, uint16_t* out) {
-  for (; x < wide; ++x) {
-    int32_t weightPair;
-    memcpy(&weightPair, xWeights + 2 * static_cast<intptr_t>(x), 4);
-    const __m128i s =
-        FilterPixel(WideChannelPairs(srcRow + colOffsets[x]), _mm_set1_epi32(weightPair));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 3 * static_cast<intptr_t>(x)),
-                     _mm_packs_epi32(s, s));
-  }
-  // The remaining pixels read exactly their pair and write exactly their
-  // three samples.
-  for (; x < dstWidth; ++x) {
-    uint32_t weightPair;
-    memcpy(&weightPair, xWeights + 2 * static_cast<intptr_t>(x), 4);
-    const __m128i s = FilterPixel(ExactChannelPairs(srcRow + colOffsets[x]),
-                                  _mm_set1_epi32(static_cast<int32_t>(weightPair)));
-    const __m128i samples = _mm_packs_epi32(s, s);
-    uint16_t* o = out + 3 * static_cast<intptr_t>(x);
-    const uint32_t c01 = static_cast<uint32_t>(_mm_cvtsi128_si32(samples));
-    const uint16_t c2 = static_cast<uint16_t>(_mm_extract_epi16(samples, 2));
-    memcpy(o, &c01, 4);
-    memcpy(o + 2, &c2, 2);
-  }
 }
 
 // The column bounds of a call. The leading `wide` columns have their pair at
@@ -214,7 +158,7 @@ void HorizontalPass(const uint8_t* srcRow, int32_t dstWidth, ColumnBounds bounds
     DoubledRightWeights(xWeights, x, &w01, &w23);
     FilterFour(srcRow, LoadFourOffsets(colOffsets, x), x, w01, w23, out);
   }
-  HorizontalTail(srcRow, x, dstWidth, bounds.wide, colOffsets, xWeights, out);
+  LinearSse2HorizontalTail(srcRow, x, dstWidth, bounds.wide, colOffsets, xWeights, out);
 }
 
 // Two rows at once (a reduction needs both rows of a pair anew for most
@@ -238,8 +182,8 @@ void HorizontalPassTwo(const uint8_t* rowA, uint16_t* outA, const uint8_t* rowB,
     FilterFour(rowA, o, x, w01, w23, outA);
     FilterFour(rowB, o, x, w01, w23, outB);
   }
-  HorizontalTail(rowA, x, dstWidth, bounds.wide, colOffsets, xWeights, outA);
-  HorizontalTail(rowB, x, dstWidth, bounds.wide, colOffsets, xWeights, outB);
+  LinearSse2HorizontalTail(rowA, x, dstWidth, bounds.wide, colOffsets, xWeights, outA);
+  LinearSse2HorizontalTail(rowB, x, dstWidth, bounds.wide, colOffsets, xWeights, outB);
 }
 
 }  // namespace
@@ -253,44 +197,6 @@ void LinearHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, const ResizeO
   ReleaseSpreadWeights(spread);
 }
 
-namespace {
-
-// (U (16384 - w) + L w) >> 20 for w < 16384, as (U + mulhi(2 (L - U), 2 w)) >> 6
-// (why these agree: LinearVerticalTruncatedTail).
-inline __m128i Blend(__m128i u, __m128i l, __m128i twoWeights) {
-  const __m128i d = _mm_sub_epi16(l, u);
-  return _mm_srli_epi16(_mm_add_epi16(u, _mm_mulhi_epi16(_mm_add_epi16(d, d), twoWeights)), 6);
-}
-
-inline __m128i LoadAligned(const uint16_t* p) {
-  return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
-}
-
-// Samples k.. of one row after the 16-sample blocks: eight and four at a
-// time, the last few one at a time with the 32-bit sums themselves.
-void VerticalTail(uint8_t* dstRow, int32_t k, int32_t sampleCount, int32_t weight,
-                  const uint16_t* upper, const uint16_t* lower) {
-  if (weight != 16384) {
-    const __m128i w2 = _mm_set1_epi16(static_cast<int16_t>(2 * weight));
-    if (k + 8 <= sampleCount) {
-      const __m128i v = Blend(LoadAligned(upper + k), LoadAligned(lower + k), w2);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(dstRow + k), _mm_packus_epi16(v, v));
-      k += 8;
-    }
-    if (k + 4 <= sampleCount) {
-      const __m128i u = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper + k));
-      const __m128i l = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lower + k));
-      const __m128i v = Blend(u, l, w2);
-      const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
-      memcpy(dstRow + k, &bytes, 4);
-      k += 4;
-    }
-  }
-  LinearVerticalTruncatedTail(dstRow, k, sampleCount, weight, upper, lower);
-}
-
-}  // namespace
-
 void LinearVerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight, const uint16_t* upper,
                         const uint16_t* lower) {
   int32_t k = 0;
@@ -298,19 +204,19 @@ void LinearVerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight, co
   // starts a 16-byte aligned block.
   if (weight == 16384) {
     for (; k + 16 <= sampleCount; k += 16) {
-      const __m128i v0 = _mm_srli_epi16(LoadAligned(lower + k), 6);
-      const __m128i v1 = _mm_srli_epi16(LoadAligned(lower + k + 8), 6);
+      const __m128i v0 = _mm_srli_epi16(LinearSse2LoadAligned(lower + k), 6);
+      const __m128i v1 = _mm_srli_epi16(LinearSse2LoadAligned(lower + k + 8), 6);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(dstRow + k), _mm_packus_epi16(v0, v1));
     }
   } else {
     const __m128i w2 = _mm_set1_epi16(static_cast<int16_t>(2 * weight));
     for (; k + 16 <= sampleCount; k += 16) {
-      const __m128i v0 = Blend(LoadAligned(upper + k), LoadAligned(lower + k), w2);
-      const __m128i v1 = Blend(LoadAligned(upper + k + 8), LoadAligned(lower + k + 8), w2);
+      const __m128i v0 = LinearSse2Blend(LinearSse2LoadAligned(upper + k), LinearSse2LoadAligned(lower + k), w2);
+      const __m128i v1 = LinearSse2Blend(LinearSse2LoadAligned(upper + k + 8), LinearSse2LoadAligned(lower + k + 8), w2);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(dstRow + k), _mm_packus_epi16(v0, v1));
     }
   }
-  VerticalTail(dstRow, k, sampleCount, weight, upper, lower);
+  LinearSse2VerticalTail(dstRow, k, sampleCount, weight, upper, lower);
 }
 
 namespace {
@@ -330,10 +236,10 @@ void VerticalRun(uint8_t* const* dstRows, const int32_t* weights, int32_t sample
   }
   int32_t k = 0;
   for (; k + 16 <= sampleCount; k += 16) {
-    const __m128i u0 = LoadAligned(upper + k);
-    const __m128i u1 = LoadAligned(upper + k + 8);
-    const __m128i d0 = _mm_sub_epi16(LoadAligned(lower + k), u0);
-    const __m128i d1 = _mm_sub_epi16(LoadAligned(lower + k + 8), u1);
+    const __m128i u0 = LinearSse2LoadAligned(upper + k);
+    const __m128i u1 = LinearSse2LoadAligned(upper + k + 8);
+    const __m128i d0 = _mm_sub_epi16(LinearSse2LoadAligned(lower + k), u0);
+    const __m128i d1 = _mm_sub_epi16(LinearSse2LoadAligned(lower + k + 8), u1);
     const __m128i dd0 = _mm_add_epi16(d0, d0);
     const __m128i dd1 = _mm_add_epi16(d1, d1);
     for (int32_t r = 0; r < kCount; ++r) {
@@ -343,7 +249,7 @@ void VerticalRun(uint8_t* const* dstRows, const int32_t* weights, int32_t sample
     }
   }
   for (int32_t r = 0; r < kCount; ++r) {
-    VerticalTail(dstRows[r], k, sampleCount, weights[r], upper, lower);
+    LinearSse2VerticalTail(dstRows[r], k, sampleCount, weights[r], upper, lower);
   }
 }
 

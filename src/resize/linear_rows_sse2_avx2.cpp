@@ -8,10 +8,10 @@
 //   (L (16384 - w) + R w) >> 8 = 64 L + mulhi(128 (R - L), 2 w)
 // for the columns whose right weight is below 16384 and whose pair lies
 // below the greatest offset of the table (ColumnBounds); the others go
-// through the SSE2 class's per-pixel code, repeated here. A step gathers
-// each pixel pair with one eight-byte load: at an offset below the greatest
-// one (offsets are multiples of three bytes, so at most the greatest minus
-// three) those eight bytes end before the last byte of the pair at the
+// through the SSE2 class's per-pixel code (linear_rows_sse2_steps.h). A step
+// gathers each pixel pair with one eight-byte load: at an offset below the
+// greatest one (offsets are multiples of three bytes, so at most the greatest
+// minus three) those eight bytes end before the last byte of the pair at the
 // greatest offset, which the class reads anyway. Byte shuffles then part
 // the left and right samples and widen them to 16 bits, and spread each
 // pixel's right weight over its three samples.
@@ -19,66 +19,13 @@
 #include <string.h>
 
 #include "resize/linear_rows_driver.h"
+#include "resize/linear_rows_sse2_steps.h"
 #include "resize/resize.h"
 
 namespace tzm {
 namespace sse2_avx2 {
 
 namespace {
-
-inline __m128i Load32(const void* p) {
-  int32_t v;
-  memcpy(&v, p, 4);
-  return _mm_cvtsi32_si128(v);
-}
-
-// The SSE2 class's per-pixel filter (HorizontalTail there): the pixel pair at
-// p as the 16-bit channel pairs (l0, r0), (l1, r1), (l2, r2) in lanes 0..5,
-// from the seven bytes p[0..6] ...
-inline __m128i WideChannelPairs(const uint8_t* p) {
-  const __m128i bytePairs = _mm_unpacklo_epi8(Load32(p), Load32(p + 3));
-  return _mm_unpacklo_epi8(bytePairs, _mm_setzero_si128());
-}
-
-// ... or from exactly the six bytes of the pair.
-inline __m128i ExactChannelPairs(const uint8_t* p) {
-  uint16_t last;
-  memcpy(&last, p + 4, 2);
-  const __m128i pixels = _mm_unpacklo_epi32(Load32(p), _mm_cvtsi32_si128(last));
-  const __m128i bytePairs = _mm_unpacklo_epi8(pixels, _mm_srli_epi64(pixels, 24));
-  return _mm_unpacklo_epi8(bytePairs, _mm_setzero_si128());
-}
-
-// (pairs . weights) >> 8 per channel: lanes 0..2 hold the three sums.
-inline __m128i FilterPixel(__m128i pairs, __m128i weights) {
-  return _mm_srai_epi32(_mm_madd_epi16(pairs, weights), 8);
-}
-
-// Pixels x.. of one row after the four-pixel steps, as the SSE2 class
-// filters them.
-void HorizontalTail(const uint8_t* srcRow, int32_t x, int32_t dstWidth, int32_t wide,
-                    const ResizeOffset* colOffsets, const uint16_t* xWeights, uint16_t* out) {
-  for (; x < wide; ++x) {
-    int32_t weightPair;
-    memcpy(&weightPair, xWeights + 2 * static_cast<intptr_t>(x), 4);
-    const __m128i s =
-        FilterPixel(WideChannelPairs(srcRow + colOffsets[x]), _mm_set1_epi32(weightPair));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 3 * static_cast<intptr_t>(x)),
-                     _mm_packs_epi32(s, s));
-  }
-  for (; x < dstWidth; ++x) {
-    uint32_t weightPair;
-    memcpy(&weightPair, xWeights + 2 * static_cast<intptr_t>(x), 4);
-    const __m128i s = FilterPixel(ExactChannelPairs(srcRow + colOffsets[x]),
-                                  _mm_set1_epi32(static_cast<int32_t>(weightPair)));
-    const __m128i samples = _mm_packs_epi32(s, s);
-    uint16_t* o = out + 3 * static_cast<intptr_t>(x);
-    const uint32_t c01 = static_cast<uint32_t>(_mm_cvtsi128_si32(samples));
-    const uint16_t c2 = static_cast<uint16_t>(_mm_extract_epi16(samples, 2));
-    memcpy(o, &c01, 4);
-    memcpy(o + 2, &c2, 2);
-  }
-}
 
 // The column bounds of a call, those of the SSE2 class: the leading `wide`
 // columns have their pair below the greatest offset and lie before the last
@@ -225,7 +172,7 @@ void HorizontalPass(const uint8_t* srcRow, int32_t dstWidth, ColumnBounds bounds
   for (; x + 4 <= bounds.quick; x += 4) {
     FilterFour(srcRow, LoadFourOffsets(colOffsets, x), x, StepWeights(xWeights, x, s), s, out);
   }
-  HorizontalTail(srcRow, x, dstWidth, bounds.wide, colOffsets, xWeights, out);
+  LinearSse2HorizontalTail(srcRow, x, dstWidth, bounds.wide, colOffsets, xWeights, out);
 }
 
 // Both rows of a pair needed anew (a reduction): the offsets and weights of
@@ -251,25 +198,14 @@ void HorizontalPassTwo(const uint8_t* rowA, uint16_t* outA, const uint8_t* rowB,
     FilterFour(rowA, o, x, w, s, outA);
     FilterFour(rowB, o, x, w, s, outB);
   }
-  HorizontalTail(rowA, x, dstWidth, bounds.wide, colOffsets, xWeights, outA);
-  HorizontalTail(rowB, x, dstWidth, bounds.wide, colOffsets, xWeights, outB);
-}
-
-// (U (16384 - w) + L w) >> 20 for w < 16384, as (U + mulhi(2 (L - U), 2 w)) >> 6
-// (why these agree: LinearVerticalTruncatedTail).
-inline __m128i Blend(__m128i u, __m128i l, __m128i twoWeights) {
-  const __m128i d = _mm_sub_epi16(l, u);
-  return _mm_srli_epi16(_mm_add_epi16(u, _mm_mulhi_epi16(_mm_add_epi16(d, d), twoWeights)), 6);
+  LinearSse2HorizontalTail(rowA, x, dstWidth, bounds.wide, colOffsets, xWeights, outA);
+  LinearSse2HorizontalTail(rowB, x, dstWidth, bounds.wide, colOffsets, xWeights, outB);
 }
 
 inline __m256i Blend256(__m256i u, __m256i l, __m256i twoWeights) {
   const __m256i d = _mm256_sub_epi16(l, u);
   return _mm256_srli_epi16(
       _mm256_add_epi16(u, _mm256_mulhi_epi16(_mm256_add_epi16(d, d), twoWeights)), 6);
-}
-
-inline __m128i LoadAligned(const uint16_t* p) {
-  return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
 }
 
 inline __m256i LoadAligned256(const uint16_t* p) {
@@ -284,40 +220,29 @@ inline void Store32(uint8_t* p, __m256i v0, __m256i v1) {
 }
 
 // Samples k.. of one row after the 32-sample blocks (k a multiple of 32, so
-// the buffers' blocks stay aligned): the SSE2 class's 16-, 8- and 4-sample
-// steps, the last few one at a time.
+// the buffers' blocks stay aligned): the SSE2 class's 16-sample step, then
+// its tail (LinearSse2VerticalTail).
 void VerticalTail(uint8_t* dstRow, int32_t k, int32_t sampleCount, int32_t weight,
                   const uint16_t* upper, const uint16_t* lower) {
   if (weight == 16384) {
     if (k + 16 <= sampleCount) {
-      const __m128i v0 = _mm_srli_epi16(LoadAligned(lower + k), 6);
-      const __m128i v1 = _mm_srli_epi16(LoadAligned(lower + k + 8), 6);
+      const __m128i v0 = _mm_srli_epi16(LinearSse2LoadAligned(lower + k), 6);
+      const __m128i v1 = _mm_srli_epi16(LinearSse2LoadAligned(lower + k + 8), 6);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(dstRow + k), _mm_packus_epi16(v0, v1));
       k += 16;
     }
   } else {
     const __m128i w2 = _mm_set1_epi16(static_cast<int16_t>(2 * weight));
     if (k + 16 <= sampleCount) {
-      const __m128i v0 = Blend(LoadAligned(upper + k), LoadAligned(lower + k), w2);
-      const __m128i v1 = Blend(LoadAligned(upper + k + 8), LoadAligned(lower + k + 8), w2);
+      const __m128i v0 =
+          LinearSse2Blend(LinearSse2LoadAligned(upper + k), LinearSse2LoadAligned(lower + k), w2);
+      const __m128i v1 = LinearSse2Blend(LinearSse2LoadAligned(upper + k + 8),
+                                         LinearSse2LoadAligned(lower + k + 8), w2);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(dstRow + k), _mm_packus_epi16(v0, v1));
       k += 16;
     }
-    if (k + 8 <= sampleCount) {
-      const __m128i v = Blend(LoadAligned(upper + k), LoadAligned(lower + k), w2);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(dstRow + k), _mm_packus_epi16(v, v));
-      k += 8;
-    }
-    if (k + 4 <= sampleCount) {
-      const __m128i u = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper + k));
-      const __m128i l = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lower + k));
-      const __m128i v = Blend(u, l, w2);
-      const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
-      memcpy(dstRow + k, &bytes, 4);
-      k += 4;
-    }
   }
-  LinearVerticalTruncatedTail(dstRow, k, sampleCount, weight, upper, lower);
+  LinearSse2VerticalTail(dstRow, k, sampleCount, weight, upper, lower);
 }
 
 void VerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight, const uint16_t* upper,
