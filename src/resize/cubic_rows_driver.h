@@ -101,6 +101,42 @@ static inline void DriveCubicRows(const Horizontal& horizontal, CubicVerticalPas
       bufC, bufD);
 }
 
+// The whole call with a vertical pass that also forms several destination
+// rows from the same buffered rows at once: `verticalRows(dstRows, ts, n,
+// sampleCount, r0, r1, r2, r3)` forms the n (1 to 4) rows dstRows[0..n-1]
+// with the weights ts[0..n-1]; the rows of a run go to it in groups of up to
+// four. Destination rows that overlap (a step shorter than the row) are
+// written one whole row after the other with `vertical`, as the rows come.
+template <class Horizontal, class VerticalRows>
+static inline void DriveCubicRowGroups(const Horizontal& horizontal, CubicVerticalPassFn vertical,
+                                       const VerticalRows& verticalRows,
+                                       const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,
+                                       int32_t dstStep, int32_t dstWidth, int32_t dstHeight,
+                                       const ResizeOffset* rowOffsets,
+                                       const ResizeOffset* colOffsets, const float* yWeights,
+                                       const float* xWeights, float* bufA, float* bufB,
+                                       float* bufC, float* bufD) {
+  const int32_t sampleCount = 3 * dstWidth;
+  if (dstStep < sampleCount) {
+    DriveCubicRows(horizontal, vertical, srcRoiOrigin, dst, srcStep, dstStep, dstWidth, dstHeight,
+                   rowOffsets, colOffsets, yWeights, xWeights, bufA, bufB, bufC, bufD);
+    return;
+  }
+  DriveCubicRowRuns(
+      horizontal,
+      [=](int32_t first, int32_t count, const float* r0, const float* r1, const float* r2,
+          const float* r3) {
+        for (int32_t i = first; i < first + count; i += 4) {
+          const int32_t n = first + count - i < 4 ? first + count - i : 4;
+          uint8_t* rows[4];
+          for (int32_t r = 0; r < n; ++r) rows[r] = dst + static_cast<intptr_t>(i + r) * dstStep;
+          verticalRows(rows, yWeights + i, n, sampleCount, r0, r1, r2, r3);
+        }
+      },
+      srcRoiOrigin, srcStep, dstWidth, dstHeight, rowOffsets, colOffsets, xWeights, bufA, bufB,
+      bufC, bufD);
+}
+
 }  // namespace tzm
 
 #endif  // TZM_RESIZE_CUBIC_ROWS_DRIVER_H

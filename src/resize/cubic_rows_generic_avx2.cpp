@@ -242,30 +242,11 @@ __attribute__((force_align_arg_pointer)) void ResizeCubicRows(
     int32_t dstHeight, const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,
     const float* yWeights, const float* xWeights, float* bufA, float* bufB, float* bufC,
     float* bufD) {
-  const int32_t sampleCount = 3 * dstWidth;
-  // Destination rows that overlap (a step shorter than the row) are written
-  // one whole row after the other, as the rows come.
-  if (dstStep < sampleCount) {
-    DriveCubicRows(&CubicHorizontalPass, &CubicVerticalPass, srcRoiOrigin, dst, srcStep, dstStep,
-                   dstWidth, dstHeight, rowOffsets, colOffsets, yWeights, xWeights, bufA, bufB,
-                   bufC, bufD);
-    return;
-  }
-  // Otherwise the rows that share the four buffered rows (an enlargement)
-  // form the taps once for up to four rows.
-  DriveCubicRowRuns(
-      &CubicHorizontalPass,
-      [=](int32_t first, int32_t count, const float* r0, const float* r1, const float* r2,
-          const float* r3) {
-        for (int32_t i = first; i < first + count; i += 4) {
-          const int32_t n = first + count - i < 4 ? first + count - i : 4;
-          uint8_t* rows[4];
-          for (int32_t r = 0; r < n; ++r) rows[r] = dst + static_cast<intptr_t>(i + r) * dstStep;
-          VerticalRows(rows, yWeights + i, n, sampleCount, r0, r1, r2, r3);
-        }
-      },
-      srcRoiOrigin, srcStep, dstWidth, dstHeight, rowOffsets, colOffsets, xWeights, bufA, bufB,
-      bufC, bufD);
+  // The rows that share the four buffered rows (an enlargement) form the
+  // taps once for up to four rows.
+  DriveCubicRowGroups(&CubicHorizontalPass, &CubicVerticalPass, VerticalRows, srcRoiOrigin, dst,
+                      srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets, yWeights,
+                      xWeights, bufA, bufB, bufC, bufD);
 }
 
 }  // namespace generic_avx2

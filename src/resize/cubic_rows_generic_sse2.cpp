@@ -327,43 +327,6 @@ void VerticalRows(uint8_t* const* dstRows, const float* ts, int32_t count, int32
 
 }  // namespace
 
-namespace {
-
-// The rows of ResizeCubicRows with the horizontal pass `horizontal`.
-template <class Horizontal>
-void RowsWith(const Horizontal& horizontal, const uint8_t* srcRoiOrigin, uint8_t* dst,
-              int32_t srcStep, int32_t dstStep, int32_t dstWidth, int32_t dstHeight,
-              const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,
-              const float* yWeights, const float* xWeights, float* bufA, float* bufB,
-              float* bufC, float* bufD) {
-  const int32_t sampleCount = 3 * dstWidth;
-  // Destination rows that overlap (a step shorter than the row) are written
-  // one whole row after the other, as the rows come.
-  if (dstStep < sampleCount) {
-    DriveCubicRows(horizontal, &CubicVerticalPass, srcRoiOrigin, dst, srcStep, dstStep,
-                   dstWidth, dstHeight, rowOffsets, colOffsets, yWeights, xWeights, bufA, bufB,
-                   bufC, bufD);
-    return;
-  }
-  // Otherwise the rows that share the four buffered rows (an enlargement)
-  // form the taps once for up to four rows.
-  DriveCubicRowRuns(
-      horizontal,
-      [=](int32_t first, int32_t count, const float* r0, const float* r1, const float* r2,
-          const float* r3) {
-        for (int32_t i = first; i < first + count; i += 4) {
-          const int32_t n = first + count - i < 4 ? first + count - i : 4;
-          uint8_t* rows[4];
-          for (int32_t r = 0; r < n; ++r) rows[r] = dst + static_cast<intptr_t>(i + r) * dstStep;
-          VerticalRows(rows, yWeights + i, n, sampleCount, r0, r1, r2, r3);
-        }
-      },
-      srcRoiOrigin, srcStep, dstWidth, dstHeight, rowOffsets, colOffsets, xWeights, bufA, bufB,
-      bufC, bufD);
-}
-
-}  // namespace
-
 __attribute__((force_align_arg_pointer)) void ResizeCubicRows(
     const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep, int32_t dstWidth,
     int32_t dstHeight, const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,
@@ -378,8 +341,11 @@ __attribute__((force_align_arg_pointer)) void ResizeCubicRows(
                                   const ResizeOffset* cols, const float* weights, float* out) {
     HorizontalPass(srcRow, width, cols, weights, table, out);
   };
-  RowsWith(horizontal, srcRoiOrigin, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets,
-           colOffsets, yWeights, xWeights, bufA, bufB, bufC, bufD);
+  // The rows that share the four buffered rows (an enlargement) form the
+  // taps once for up to four rows.
+  DriveCubicRowGroups(horizontal, &CubicVerticalPass, VerticalRows, srcRoiOrigin, dst, srcStep,
+                      dstStep, dstWidth, dstHeight, rowOffsets, colOffsets, yWeights, xWeights,
+                      bufA, bufB, bufC, bufD);
   ScratchFree(table);
 }
 

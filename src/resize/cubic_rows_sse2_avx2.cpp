@@ -305,31 +305,13 @@ __attribute__((force_align_arg_pointer)) void ResizeCubicRows(
                           colOffsets, yWeights, xWeights, bufA, bufB, bufC, bufD);
     return;
   }
-  const int32_t sampleCount = 3 * dstWidth;
   const auto horizontal = [=](const uint8_t* srcRow, int32_t width, const ResizeOffset* cols,
                               const float* weights, float* out) {
     HorizontalPass(srcRow, width, cols, weights, out, span, floats);
   };
-  // Destination rows that overlap (a step shorter than the row) are written
-  // one whole row after the other, as the rows come.
-  if (dstStep < sampleCount) {
-    DriveCubicRows(horizontal, &VerticalPass, srcRoiOrigin, dst, srcStep, dstStep, dstWidth,
-                   dstHeight, rowOffsets, colOffsets, yWeights, xWeights, bufA, bufB, bufC, bufD);
-  } else {
-    DriveCubicRowRuns(
-        horizontal,
-        [=](int32_t first, int32_t count, const float* r0, const float* r1, const float* r2,
-            const float* r3) {
-          for (int32_t i = first; i < first + count; i += 4) {
-            const int32_t n = first + count - i < 4 ? first + count - i : 4;
-            uint8_t* rows[4];
-            for (int32_t r = 0; r < n; ++r) rows[r] = dst + static_cast<intptr_t>(i + r) * dstStep;
-            VerticalRows(rows, yWeights + i, n, sampleCount, r0, r1, r2, r3);
-          }
-        },
-        srcRoiOrigin, srcStep, dstWidth, dstHeight, rowOffsets, colOffsets, xWeights, bufA, bufB,
-        bufC, bufD);
-  }
+  DriveCubicRowGroups(horizontal, &VerticalPass, VerticalRows, srcRoiOrigin, dst, srcStep, dstStep,
+                      dstWidth, dstHeight, rowOffsets, colOffsets, yWeights, xWeights, bufA, bufB,
+                      bufC, bufD);
   ScratchFree(floats);
 }
 
