@@ -16,6 +16,7 @@
 
 #include "resize/cubic_double.h"
 #include "resize/cubic_rows_driver.h"
+#include "resize/cubic_rows_generic_x86.h"
 
 namespace tzm {
 namespace generic_avx2 {
@@ -158,84 +159,25 @@ static inline __m128i VerticalInts(const VerticalCoefficients& k, const Vertical
   return _mm256_cvttpd_epi32(s);
 }
 
-// Sixteen bytes: signed 16-bit and then unsigned 8-bit saturation, the clamp
-// to 0..255.
-static inline __m128i ClampToBytes(__m128i a, __m128i b, __m128i c, __m128i d) {
-  return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
-}
-
-// Samples i..sampleCount-1 one at a time, the scalar pass's operations.
-static inline void VerticalScalarTail(uint8_t* dstRow, int32_t i, int32_t sampleCount, float t,
-                                      const float* row0, const float* row1, const float* row2,
-                                      const float* row3) {
-  const CubicCoefficients k = CubicCoefficientsOf(t);
-  for (; i < sampleCount; ++i) {
-    const CubicVerticalTaps taps = CubicVerticalTapsOf(row0, row1, row2, row3, i);
-    dstRow[i] = CubicVerticalByte(k, taps.r0, taps.d1, taps.d2, taps.d3);
+// The four-sample operations of the vertical pass (cubic_rows_generic_x86.h).
+struct VerticalOps {
+  using Coefficients = VerticalCoefficients;
+  using Taps = VerticalTaps4;
+  static Coefficients CoefficientsOf(float t) { return VerticalCoefficientsOf(t); }
+  static Taps TapsOf(const float* row0, const float* row1, const float* row2, const float* row3,
+                     intptr_t i) {
+    return VerticalTapsOf4(row0, row1, row2, row3, i);
   }
-}
+  static __m128i Ints(const Coefficients& k, const Taps& t) { return VerticalInts(k, t); }
+};
 
 }  // namespace
 
 __attribute__((force_align_arg_pointer)) void CubicVerticalPass(
     uint8_t* dstRow, int32_t sampleCount, float t, const float* row0, const float* row1,
     const float* row2, const float* row3) {
-  const VerticalCoefficients k = VerticalCoefficientsOf(t);
-  int32_t i = 0;
-  for (; i + 16 <= sampleCount; i += 16) {
-    const __m128i a = VerticalInts(k, VerticalTapsOf4(row0, row1, row2, row3, i));
-    const __m128i b = VerticalInts(k, VerticalTapsOf4(row0, row1, row2, row3, i + 4));
-    const __m128i c = VerticalInts(k, VerticalTapsOf4(row0, row1, row2, row3, i + 8));
-    const __m128i d = VerticalInts(k, VerticalTapsOf4(row0, row1, row2, row3, i + 12));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dstRow + i), ClampToBytes(a, b, c, d));
-  }
-  VerticalScalarTail(dstRow, i, sampleCount, t, row0, row1, row2, row3);
+  CubicGenericVerticalPass<VerticalOps>(dstRow, sampleCount, t, row0, row1, row2, row3);
 }
-
-namespace {
-
-// kCount destination rows from the same four buffered rows: the taps of
-// each eight samples are formed once and combined by each row with its own
-// coefficients, the operations of CubicVerticalPass, so the same bytes. The
-// rows must not overlap.
-template <int32_t kCount>
-void VerticalRun(uint8_t* const* dstRows, const float* ts, int32_t sampleCount, const float* row0,
-                 const float* row1, const float* row2, const float* row3) {
-  VerticalCoefficients k[kCount];
-  for (int32_t r = 0; r < kCount; ++r) k[r] = VerticalCoefficientsOf(ts[r]);
-  int32_t i = 0;
-  for (; i + 8 <= sampleCount; i += 8) {
-    const VerticalTaps4 a = VerticalTapsOf4(row0, row1, row2, row3, i);
-    const VerticalTaps4 b = VerticalTapsOf4(row0, row1, row2, row3, i + 4);
-    for (int32_t r = 0; r < kCount; ++r) {
-      const __m128i w = _mm_packs_epi32(VerticalInts(k[r], a), VerticalInts(k[r], b));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(dstRows[r] + i), _mm_packus_epi16(w, w));
-    }
-  }
-  for (int32_t r = 0; r < kCount; ++r) {
-    VerticalScalarTail(dstRows[r], i, sampleCount, ts[r], row0, row1, row2, row3);
-  }
-}
-
-void VerticalRows(uint8_t* const* dstRows, const float* ts, int32_t count, int32_t sampleCount,
-                  const float* row0, const float* row1, const float* row2, const float* row3) {
-  switch (count) {
-    case 1:
-      CubicVerticalPass(dstRows[0], sampleCount, ts[0], row0, row1, row2, row3);
-      break;
-    case 2:
-      VerticalRun<2>(dstRows, ts, sampleCount, row0, row1, row2, row3);
-      break;
-    case 3:
-      VerticalRun<3>(dstRows, ts, sampleCount, row0, row1, row2, row3);
-      break;
-    default:
-      VerticalRun<4>(dstRows, ts, sampleCount, row0, row1, row2, row3);
-      break;
-  }
-}
-
-}  // namespace
 
 __attribute__((force_align_arg_pointer)) void ResizeCubicRows(
     const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep, int32_t dstWidth,
@@ -244,9 +186,10 @@ __attribute__((force_align_arg_pointer)) void ResizeCubicRows(
     float* bufD) {
   // The rows that share the four buffered rows (an enlargement) form the
   // taps once for up to four rows.
-  DriveCubicRowGroups(&CubicHorizontalPass, &CubicVerticalPass, VerticalRows, srcRoiOrigin, dst,
-                      srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets, yWeights,
-                      xWeights, bufA, bufB, bufC, bufD);
+  DriveCubicRowGroups(&CubicHorizontalPass, &CubicVerticalPass,
+                      CubicGenericVerticalRows<VerticalOps>, srcRoiOrigin, dst, srcStep, dstStep,
+                      dstWidth, dstHeight, rowOffsets, colOffsets, yWeights, xWeights, bufA, bufB,
+                      bufC, bufD);
 }
 
 }  // namespace generic_avx2
