@@ -8,44 +8,11 @@
 #include "color/yuv420.h"
 #include "color/yuv420_driver.h"
 #include "color/yuv420_generic_x86.h"
+#include "color/yuv420_interleave_avx2.h"
 
 namespace tzm {
 namespace generic_avx2 {
 namespace {
-
-// Selects 32-bit lanes (a[i], a[j], b[k], b[l]) within each 128-bit half.
-template <int I, int J, int K, int L>
-inline __m256i Select32x2(__m256i a, __m256i b) {
-  return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b),
-                                               _MM_SHUFFLE(L, K, J, I)));
-}
-
-// Interleave3x16 (yuv420_interleave_sse2.h) in each 128-bit half.
-inline void Interleave3x16x2(__m256i a, __m256i b, __m256i c, __m256i* out) {
-  const __m256i low = _mm256_set1_epi32(0x0000FFFF);
-  const __m256i x = _mm256_or_si256(_mm256_and_si256(a, low), _mm256_slli_epi32(b, 16));
-  const __m256i y = _mm256_or_si256(_mm256_and_si256(c, low), _mm256_andnot_si256(low, a));
-  const __m256i z = _mm256_or_si256(_mm256_srli_epi32(b, 16), _mm256_andnot_si256(low, c));
-  const __m256i xy01 = _mm256_unpacklo_epi32(x, y);
-  const __m256i xy23 = _mm256_unpackhi_epi32(x, y);
-  const __m256i t0 = Select32x2<0, 0, 2, 2>(z, xy01);
-  out[0] = Select32x2<0, 1, 0, 2>(xy01, t0);
-  const __m256i t1 = Select32x2<3, 3, 1, 1>(xy01, z);
-  out[1] = Select32x2<0, 2, 0, 1>(t1, xy23);
-  const __m256i t2 = Select32x2<2, 3, 2, 3>(xy23, z);
-  out[2] = _mm256_shuffle_epi32(t2, _MM_SHUFFLE(3, 1, 0, 2));
-}
-
-// One luma row of sixteen pairs from its three vectors of byte pairs (pairs
-// 0..7 in the low halves, 8..15 in the high ones): 96 bytes in three stores.
-inline void StoreRow256(__m256i rgLeft, __m256i brPair, __m256i gbRight, uint8_t* dstRow) {
-  __m256i out[3];
-  Interleave3x16x2(rgLeft, brPair, gbRight, out);
-  __m256i* dst = reinterpret_cast<__m256i*>(dstRow);
-  _mm256_storeu_si256(dst, _mm256_permute2x128_si256(out[0], out[1], 0x20));
-  _mm256_storeu_si256(dst + 1, _mm256_permute2x128_si256(out[2], out[0], 0x30));
-  _mm256_storeu_si256(dst + 2, _mm256_permute2x128_si256(out[1], out[2], 0x31));
-}
 
 // One luma row of sixteen pairs: GenericEightPairsRow in 256-bit vectors,
 // pairs 0..7 in the low 128-bit halves, 8..15 in the high ones.
@@ -59,8 +26,9 @@ inline void SixteenPairsRow(const uint8_t* yRow, const __m256i* t, uint8_t* dstR
       _mm256_packus_epi16(_mm256_add_epi16(left, t[1]), _mm256_add_epi16(right, t[1]));
   const __m256i b =
       _mm256_packus_epi16(_mm256_add_epi16(left, t[2]), _mm256_add_epi16(right, t[2]));
-  StoreRow256(_mm256_unpacklo_epi8(r, g), _mm256_unpacklo_epi8(b, _mm256_srli_si256(r, 8)),
-              _mm256_unpackhi_epi8(g, b), dstRow);
+  StoreSixteenPairsRow(_mm256_unpacklo_epi8(r, g),
+                       _mm256_unpacklo_epi8(b, _mm256_srli_si256(r, 8)),
+                       _mm256_unpackhi_epi8(g, b), dstRow);
 }
 
 // Sixteen chroma pairs of both luma rows: GenericEightPairs in 256-bit

@@ -13,6 +13,7 @@
 
 #include "color/yuv420.h"
 #include "color/yuv420_driver.h"
+#include "color/yuv420_interleave_avx2.h"
 
 namespace tzm {
 namespace sse2_avx2 {
@@ -28,13 +29,6 @@ constexpr int16_t kUB = 16645;  // U into B, 2.03186035
 struct Coefficients256 {
   __m256i vr, vg, ug, ub;
 };
-
-// Selects 32-bit lanes (a[i], a[j], b[k], b[l]) of two vectors, in each half.
-template <int I, int J, int K, int L>
-static inline __m256i Select32(__m256i a, __m256i b) {
-  return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b),
-                                               _MM_SHUFFLE(L, K, J, I)));
-}
 
 // The halved chroma terms of sixteen pairs, one 16-bit lane per pair: t[0]
 // R, t[1] G, t[2] B; pairs 0..7 in the low half. See the SSE2 class.
@@ -53,35 +47,6 @@ static inline void ChromaTerms(const uint8_t* uRow, const uint8_t* vRow,
   t[1] = _mm256_srai_epi16(
       _mm256_adds_epi16(_mm256_mulhi_epi16(u16, k.ug), _mm256_mulhi_epi16(v16, k.vg)), 1);
   t[2] = _mm256_srai_epi16(_mm256_mulhi_epi16(u16, k.ub), 1);
-}
-
-// The SSE2 class's interleave of three vectors of 16-bit lanes into packed
-// order, in each half.
-static inline void Interleave3x16(__m256i a, __m256i b, __m256i c, __m256i* out) {
-  const __m256i low = _mm256_set1_epi32(0x0000FFFF);
-  const __m256i x = _mm256_or_si256(_mm256_and_si256(a, low), _mm256_slli_epi32(b, 16));
-  const __m256i y = _mm256_or_si256(_mm256_and_si256(c, low), _mm256_andnot_si256(low, a));
-  const __m256i z = _mm256_or_si256(_mm256_srli_epi32(b, 16), _mm256_andnot_si256(low, c));
-  const __m256i xy01 = _mm256_unpacklo_epi32(x, y);
-  const __m256i xy23 = _mm256_unpackhi_epi32(x, y);
-  const __m256i t0 = Select32<0, 0, 2, 2>(z, xy01);
-  out[0] = Select32<0, 1, 0, 2>(xy01, t0);
-  const __m256i t1 = Select32<3, 3, 1, 1>(xy01, z);
-  out[1] = Select32<0, 2, 0, 1>(t1, xy23);
-  const __m256i t2 = Select32<2, 3, 2, 3>(xy23, z);
-  out[2] = _mm256_shuffle_epi32(t2, _MM_SHUFFLE(3, 1, 0, 2));
-}
-
-// One luma row of sixteen pairs: 96 bytes in three 32-byte stores, the low
-// halves (pairs 0..7) first.
-static inline void StoreSixteenPairsRow(__m256i rgLeft, __m256i brPair, __m256i gbRight,
-                                        uint8_t* dstRow) {
-  __m256i out[3];
-  Interleave3x16(rgLeft, brPair, gbRight, out);
-  __m256i* dst = reinterpret_cast<__m256i*>(dstRow);
-  _mm256_storeu_si256(dst, _mm256_permute2x128_si256(out[0], out[1], 0x20));
-  _mm256_storeu_si256(dst + 1, _mm256_permute2x128_si256(out[2], out[0], 0x30));
-  _mm256_storeu_si256(dst + 2, _mm256_permute2x128_si256(out[1], out[2], 0x31));
 }
 
 // Sixteen chroma pairs of both luma rows: 32 luma bytes of each row, 96
