@@ -51,18 +51,6 @@ inline void GenericChromaTerms128(__m128i du, __m128i dv, __m128i* t) {
                        _mm_mulhi_epi16(du, _mm_set1_epi16(kYuvUToBFraction)));
 }
 
-// Writes one luma row of eight chroma pairs from its three vectors of byte
-// pairs: 48 output bytes in three 16-byte stores; nothing around them.
-inline void GenericStoreRow128(__m128i rgLeft, __m128i brPair, __m128i gbRight,
-                               uint8_t* dstRow) {
-  __m128i out[3];
-  Interleave3x16(rgLeft, brPair, gbRight, out);
-  __m128i* dst = reinterpret_cast<__m128i*>(dstRow);
-  _mm_storeu_si128(dst, out[0]);
-  _mm_storeu_si128(dst + 1, out[1]);
-  _mm_storeu_si128(dst + 2, out[2]);
-}
-
 // One luma row of eight chroma pairs: 16 luma bytes, 48 output bytes.
 //
 // The left and right pixels of the pairs are taken apart (the low and high
@@ -78,7 +66,7 @@ inline void GenericEightPairsRow(const uint8_t* yRow, const __m128i* t, uint8_t*
   const __m128i r = _mm_packus_epi16(_mm_add_epi16(left, t[0]), _mm_add_epi16(right, t[0]));
   const __m128i g = _mm_packus_epi16(_mm_add_epi16(left, t[1]), _mm_add_epi16(right, t[1]));
   const __m128i b = _mm_packus_epi16(_mm_add_epi16(left, t[2]), _mm_add_epi16(right, t[2]));
-  GenericStoreRow128(_mm_unpacklo_epi8(r, g), _mm_unpacklo_epi8(b, _mm_srli_si128(r, 8)),
+  StoreEightPairsRow(_mm_unpacklo_epi8(r, g), _mm_unpacklo_epi8(b, _mm_srli_si128(r, 8)),
                      _mm_unpackhi_epi8(g, b), dstRow);
 }
 

@@ -1,5 +1,6 @@
 // The byte interleave of the 128-bit colour cores: three vectors of 16-bit
-// lanes into packed 48-byte runs, with SSE2 shuffles only. Shared by the SSE2
+// lanes into packed 48-byte runs, with SSE2 shuffles only, and the stores of
+// one luma row of eight chroma pairs. Shared by the SSE2
 // class and the generic class's SSE2 and AVX2 schedules.
 //
 // Everything here has internal linkage: each file compiles its own copy with
@@ -42,6 +43,18 @@ inline void Interleave3x16(__m128i a, __m128i b, __m128i c, __m128i* out) {
   out[1] = Select32<0, 2, 0, 1>(t1, xy23);                  // Y1 Z1 X2 Y2
   const __m128i t2 = Select32<2, 3, 2, 3>(xy23, z);         // X3 Y3 Z2 Z3
   out[2] = _mm_shuffle_epi32(t2, _MM_SHUFFLE(3, 1, 0, 2));  // Z2 X3 Y3 Z3
+}
+
+// Writes one luma row of eight chroma pairs from its three vectors of byte
+// pairs: 48 output bytes in three 16-byte stores; nothing around them is
+// touched.
+inline void StoreEightPairsRow(__m128i rgLeft, __m128i brPair, __m128i gbRight, uint8_t* dstRow) {
+  __m128i out[3];
+  Interleave3x16(rgLeft, brPair, gbRight, out);
+  __m128i* dst = reinterpret_cast<__m128i*>(dstRow);
+  _mm_storeu_si128(dst, out[0]);
+  _mm_storeu_si128(dst + 1, out[1]);
+  _mm_storeu_si128(dst + 2, out[2]);
 }
 
 }  // namespace

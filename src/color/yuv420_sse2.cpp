@@ -62,19 +62,6 @@ static inline void ChromaTerms(const uint8_t* uRow, const uint8_t* vRow,
   t[2] = _mm_srai_epi16(_mm_mulhi_epi16(u16, k.ub), 1);
 }
 
-// Writes one luma row of eight chroma pairs from its three vectors of byte
-// pairs (see EightPairs): 48 output bytes in three 16-byte stores; nothing
-// around them is touched.
-static inline void StoreEightPairsRow(__m128i rgLeft, __m128i brPair, __m128i gbRight,
-                                      uint8_t* dstRow) {
-  __m128i out[3];
-  Interleave3x16(rgLeft, brPair, gbRight, out);
-  __m128i* dst = reinterpret_cast<__m128i*>(dstRow);
-  _mm_storeu_si128(dst, out[0]);
-  _mm_storeu_si128(dst + 1, out[1]);
-  _mm_storeu_si128(dst + 2, out[2]);
-}
-
 // Eight chroma pairs of both luma rows: 16 luma bytes of each row
 // (unaligned), 48 output bytes per row.
 //
