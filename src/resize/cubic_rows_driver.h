@@ -101,15 +101,20 @@ static inline void DriveCubicRows(const Horizontal& horizontal, CubicVerticalPas
       bufC, bufD);
 }
 
+// Forms the n (1 to 4) destination rows dstRows[0..n-1], with the weights
+// ts[0..n-1], from the same four buffered rows.
+using CubicVerticalRowsFn = void (*)(uint8_t* const* dstRows, const float* ts, int32_t n,
+                                     int32_t sampleCount, const float* row0, const float* row1,
+                                     const float* row2, const float* row3);
+
 // The whole call with a vertical pass that also forms several destination
-// rows from the same buffered rows at once: `verticalRows(dstRows, ts, n,
-// sampleCount, r0, r1, r2, r3)` forms the n (1 to 4) rows dstRows[0..n-1]
-// with the weights ts[0..n-1]; the rows of a run go to it in groups of up to
-// four. Destination rows that overlap (a step shorter than the row) are
-// written one whole row after the other with `vertical`, as the rows come.
-template <class Horizontal, class VerticalRows>
+// rows from the same buffered rows at once: the rows of a run go to
+// kVerticalRows (a template argument, so that it is called, and can be
+// inlined, directly) in groups of up to four. Destination rows that overlap
+// (a step shorter than the row) are written one whole row after the other
+// with `vertical`, as the rows come.
+template <CubicVerticalRowsFn kVerticalRows, class Horizontal>
 static inline void DriveCubicRowGroups(const Horizontal& horizontal, CubicVerticalPassFn vertical,
-                                       const VerticalRows& verticalRows,
                                        const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,
                                        int32_t dstStep, int32_t dstWidth, int32_t dstHeight,
                                        const ResizeOffset* rowOffsets,
@@ -130,7 +135,7 @@ static inline void DriveCubicRowGroups(const Horizontal& horizontal, CubicVertic
           const int32_t n = first + count - i < 4 ? first + count - i : 4;
           uint8_t* rows[4];
           for (int32_t r = 0; r < n; ++r) rows[r] = dst + static_cast<intptr_t>(i + r) * dstStep;
-          verticalRows(rows, yWeights + i, n, sampleCount, r0, r1, r2, r3);
+          kVerticalRows(rows, yWeights + i, n, sampleCount, r0, r1, r2, r3);
         }
       },
       srcRoiOrigin, srcStep, dstWidth, dstHeight, rowOffsets, colOffsets, xWeights, bufA, bufB,

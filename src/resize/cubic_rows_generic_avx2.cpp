@@ -186,10 +186,9 @@ __attribute__((force_align_arg_pointer)) void ResizeCubicRows(
     float* bufD) {
   // The rows that share the four buffered rows (an enlargement) form the
   // taps once for up to four rows.
-  DriveCubicRowGroups(&CubicHorizontalPass, &CubicVerticalPass,
-                      CubicGenericVerticalRows<VerticalOps>, srcRoiOrigin, dst, srcStep, dstStep,
-                      dstWidth, dstHeight, rowOffsets, colOffsets, yWeights, xWeights, bufA, bufB,
-                      bufC, bufD);
+  DriveCubicRowGroups<CubicGenericVerticalRows<VerticalOps>>(
+      &CubicHorizontalPass, &CubicVerticalPass, srcRoiOrigin, dst, srcStep, dstStep, dstWidth,
+      dstHeight, rowOffsets, colOffsets, yWeights, xWeights, bufA, bufB, bufC, bufD);
 }
 
 }  // namespace generic_avx2

@@ -288,9 +288,9 @@ __attribute__((force_align_arg_pointer)) void ResizeCubicRows(
   };
   // The rows that share the four buffered rows (an enlargement) form the
   // taps once for up to four rows.
-  DriveCubicRowGroups(horizontal, &CubicVerticalPass, CubicGenericVerticalRows<VerticalOps>,
-                      srcRoiOrigin, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets,
-                      colOffsets, yWeights, xWeights, bufA, bufB, bufC, bufD);
+  DriveCubicRowGroups<CubicGenericVerticalRows<VerticalOps>>(
+      horizontal, &CubicVerticalPass, srcRoiOrigin, dst, srcStep, dstStep, dstWidth, dstHeight,
+      rowOffsets, colOffsets, yWeights, xWeights, bufA, bufB, bufC, bufD);
   ScratchFree(table);
 }
 

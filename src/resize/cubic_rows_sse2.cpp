@@ -165,9 +165,9 @@ void ResizeCubicRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,
                      int32_t dstWidth, int32_t dstHeight, const ResizeOffset* rowOffsets,
                      const ResizeOffset* colOffsets, const float* yWeights, const float* xWeights,
                      float* bufA, float* bufB, float* bufC, float* bufD) {
-  DriveCubicRowGroups(&CubicHorizontalPass, &CubicVerticalPass, VerticalRows, srcRoiOrigin, dst,
-                      srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets, yWeights,
-                      xWeights, bufA, bufB, bufC, bufD);
+  DriveCubicRowGroups<VerticalRows>(&CubicHorizontalPass, &CubicVerticalPass, srcRoiOrigin, dst,
+                                    srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets,
+                                    yWeights, xWeights, bufA, bufB, bufC, bufD);
 }
 
 }  // namespace sse2

@@ -309,9 +309,9 @@ __attribute__((force_align_arg_pointer)) void ResizeCubicRows(
                               const float* weights, float* out) {
     HorizontalPass(srcRow, width, cols, weights, out, span, floats);
   };
-  DriveCubicRowGroups(horizontal, &VerticalPass, VerticalRows, srcRoiOrigin, dst, srcStep, dstStep,
-                      dstWidth, dstHeight, rowOffsets, colOffsets, yWeights, xWeights, bufA, bufB,
-                      bufC, bufD);
+  DriveCubicRowGroups<VerticalRows>(horizontal, &VerticalPass, srcRoiOrigin, dst, srcStep, dstStep,
+                                    dstWidth, dstHeight, rowOffsets, colOffsets, yWeights, xWeights,
+                                    bufA, bufB, bufC, bufD);
   ScratchFree(floats);
 }
 
