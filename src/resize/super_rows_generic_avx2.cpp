@@ -84,6 +84,69 @@ void AddRowWeightedFloat(float* acc, const uint8_t* row, double weight, int32_t 
   SuperAddRowWeightedF32Scalar(acc + j, row + j, weight, samples - j);
 }
 
+// Halving rows eight destination pixels per step: each 128-bit lane takes
+// two destination pixels' twelve bytes of one source row (lanes of the two
+// registers per row at source pixels 0, 4 and 2, 6 of the step), a byte
+// shuffle puts the two samples of each channel side by side and
+// multiply-add by ones gives their sums in 16-bit lanes (lanes 6 and 7
+// zero); with the other row's added, (s + 2) >> 2 is the rounded multiply
+// high by 2^13 (s at most 1020). The pack and a shuffle leave pixels 0..3 in
+// bytes 0..11 of the low lane and pixels 4..7 in those of the high lane,
+// stored at 3m and 3m + 12 (bytes 12..15 of each store are overwritten by
+// the next store or step). Loads reach 52 bytes from pixel 2m of each row,
+// stores through byte 3m + 28: the limits of SuperX86HalveRow.
+static inline __m256i HalveLanes(const uint8_t* p, intptr_t lo, intptr_t hi, __m256i pairs) {
+  const __m256i bytes = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + lo))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + hi)), 1);
+  return _mm256_maddubs_epi16(_mm256_shuffle_epi8(bytes, pairs), _mm256_set1_epi8(1));
+}
+
+void HalveRow(const uint8_t* r0, const uint8_t* r1, uint8_t* out, int64_t rowBytes,
+              int32_t dstWidth) {
+  const __m256i pairs =
+      _mm256_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1, 0, 3, 1, 4, 2, 5, 6,
+                       9, 7, 10, 8, 11, -1, -1, -1, -1);
+  const __m256i compact =
+      _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1, 0, 1, 2, 3, 4, 5,
+                       8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
+  const __m256i quarter = _mm256_set1_epi16(1 << 13);
+  // The steps m = 0, 8, .. with m + 10 <= dstWidth and 6m + 52 <= rowBytes,
+  // counted once (64-bit comparisons in the loop cost a 32-bit build more
+  // than the vector work).
+  const int64_t byLoads = rowBytes < 52 ? -1 : (rowBytes - 52) / 6;
+  const int64_t last = dstWidth - 10 < byLoads ? dstWidth - 10 : byLoads;
+  const int32_t steps = last < 0 ? 0 : static_cast<int32_t>(last / 8 + 1);
+  const uint8_t* p0 = r0;
+  const uint8_t* p1 = r1;
+  uint8_t* o = out;
+  for (int32_t k = 0; k < steps; ++k, p0 += 48, p1 += 48, o += 24) {
+    // Pixels 0, 1 | 4, 5 and 2, 3 | 6, 7 of the step.
+    const __m256i a =
+        _mm256_add_epi16(HalveLanes(p0, 0, 24, pairs), HalveLanes(p1, 0, 24, pairs));
+    const __m256i b =
+        _mm256_add_epi16(HalveLanes(p0, 12, 36, pairs), HalveLanes(p1, 12, 36, pairs));
+    const __m256i px = _mm256_shuffle_epi8(
+        _mm256_packus_epi16(_mm256_mulhrs_epi16(a, quarter), _mm256_mulhrs_epi16(b, quarter)),
+        compact);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(px));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 12), _mm256_extracti128_si256(px, 1));
+  }
+  SuperX86HalveRowTail(r0, r1, out, 8 * steps, dstWidth);
+}
+
+// SuperX86HalveWholeCall with HalveRow.
+bool HalveWholeCall(const SuperCall& c, uint8_t* dst, int32_t dstStep, int32_t dstWidth,
+                    int32_t dstHeight) {
+  if (!SuperIsInsideHalving(c, 0, dstWidth, dstHeight)) return false;
+  const int64_t rowBytes = 3 * static_cast<int64_t>(c.accColumns);
+  for (int32_t i = 0; i < dstHeight; ++i) {
+    const uint8_t* r0 = c.origin + static_cast<intptr_t>(2 * i) * c.srcStep;
+    HalveRow(r0, r0 + c.srcStep, dst + static_cast<intptr_t>(i) * dstStep, rowBytes, dstWidth);
+  }
+  return true;
+}
+
 struct SuperOps : SuperGenericSse2Ops {
   static void AddRowsF32(float* acc, const uint8_t* row, intptr_t step, int32_t count,
                          int32_t samples) {
@@ -95,6 +158,11 @@ struct SuperOps : SuperGenericSse2Ops {
   static void HorizontalFractional(const SuperCall& c, const float* acc, uint8_t* dstRow,
                                    int32_t dstWidth, const SuperColumnStep* steps) {
     GenericHorizontalFractionalWith(c, acc, dstRow, dstWidth, steps, PixelBytes);
+  }
+  static bool WholeCall(const SuperCall& c, int32_t superMode, uint8_t* dst, int32_t dstStep,
+                        int32_t dstWidth, int32_t dstHeight) {
+    if (superMode == 0) return HalveWholeCall(c, dst, dstStep, dstWidth, dstHeight);
+    return SuperGenericSse2Ops::WholeCall(c, superMode, dst, dstStep, dstWidth, dstHeight);
   }
 };
 
