@@ -91,6 +91,48 @@ inline void Transpose8x8(__m256i* r) {
   r[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
 }
 
+// The low 16 bits of the lanes of r[0..7] (masked, so the unsigned packs are
+// exact), transposed in 16-bit lanes: four registers, each with row y of the
+// transposed block in its low half and row y + 4 in its high half. Half the
+// registers and fewer operations than Low16 and Transpose8x8, which a 32-bit
+// build, with eight vector registers, gains from.
+inline void TransposeLow16(const __m256i* r, __m256i* q) {
+  const __m256i mask = _mm256_set1_epi32(0xFFFF);
+  // Per half: values 0..3 (or 4..7) of r[k] and r[k + 2].
+  __m256i p[4];
+  for (int32_t j = 0; j < 4; ++j) {
+    const int32_t k = (j & 1) + 4 * (j >> 1);  // 0, 1, 4, 5
+    p[j] = _mm256_packus_epi32(_mm256_and_si256(r[k], mask), _mm256_and_si256(r[k + 2], mask));
+  }
+  const __m256i a0 = _mm256_unpacklo_epi16(p[0], p[1]), a1 = _mm256_unpackhi_epi16(p[0], p[1]);
+  const __m256i a2 = _mm256_unpacklo_epi16(p[2], p[3]), a3 = _mm256_unpackhi_epi16(p[2], p[3]);
+  // Per half: entries 0..3 (b0, b1) and 4..7 (b2, b3) of two rows each.
+  const __m256i b0 = _mm256_unpacklo_epi32(a0, a1), b1 = _mm256_unpackhi_epi32(a0, a1);
+  const __m256i b2 = _mm256_unpacklo_epi32(a2, a3), b3 = _mm256_unpackhi_epi32(a2, a3);
+  q[0] = _mm256_unpacklo_epi64(b0, b2);
+  q[1] = _mm256_unpackhi_epi64(b0, b2);
+  q[2] = _mm256_unpacklo_epi64(b1, b3);
+  q[3] = _mm256_unpackhi_epi64(b1, b3);
+}
+
+// Rows y and y + 4 of q[y] (TransposeLow16) sign-extended to 32-bit lanes:
+// Low16 and Transpose8x8 of the rows TransposeLow16 took.
+inline void WidenRows256(const __m256i* q, __m256i* r) {
+  for (int32_t y = 0; y < 4; ++y) {
+    r[y] = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(q[y]));
+    r[y + 4] = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(q[y], 1));
+  }
+}
+
+// Stores rows y and y + 4 of q[y] (TransposeLow16) as the block's rows.
+inline void StoreRows256(const __m256i* q, int16_t* dst) {
+  for (int32_t y = 0; y < 4; ++y) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8 * y), _mm256_castsi256_si128(q[y]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8 * y + 32),
+                     _mm256_extracti128_si256(q[y], 1));
+  }
+}
+
 // Stores the low 16 bits of the lanes of rows r[0..7] as the 64 values of
 // the block (any address): masked to 16 bits, the unsigned pack is exact.
 inline void StoreBlock256(const __m256i* r, int16_t* dst) {

@@ -19,11 +19,22 @@ __attribute__((force_align_arg_pointer)) void Dct8x8InvCore(const int16_t* src, 
   __m256i v[8], w[8];
   for (int32_t u = 0; u < 8; ++u) v[u] = LoadRow256(src + 8 * u);
   GenericInvKernelV<Lanes256, false>(v, w);
+#if defined(__i386__)
+  // The transposes in 16-bit lanes: with eight vector registers, the 32-bit
+  // ones spill more than these cost.
+  __m256i q[4];
+  TransposeLow16(w, q);
+  WidenRows256(q, w);  // w[v]: coefficient v of every intermediate row
+  GenericInvKernelV<Lanes256, true>(w, v);
+  TransposeLow16(v, q);  // q[y]: rows y and y + 4 of the samples
+  StoreRows256(q, dst);
+#else
   for (int32_t y = 0; y < 8; ++y) w[y] = Low16(w[y]);
   Transpose8x8(w);  // w[v]: coefficient v of every intermediate row
   GenericInvKernelV<Lanes256, true>(w, v);
   Transpose8x8(v);  // v[y]: row y of the samples
   StoreBlock256(v, dst);
+#endif
 }
 
 }  // namespace generic_avx2
