@@ -6,35 +6,35 @@
 
 namespace tzm_tool {
 
-const OptionSpec kOptClass = {"--class", nullptr, "C",
+const OptionDef kOptClass = {"--class", nullptr, "C",
                               "run class C (generic, mmx, sse or sse2) instead of the bound one"};
-const OptionSpec kOptCompare = {
+const OptionDef kOptCompare = {
     "--compare", nullptr, nullptr,
     "also run every class and count the bytes each differs from generic"};
-const OptionSpec kOptMaxPixels = {
+const OptionDef kOptMaxPixels = {
     "--max-pixels", nullptr, "N",
     "allow pictures of up to N pixels (default 67108864 = 8192x8192, at most 268435456)"};
-const OptionSpec kOptJobs = {
+const OptionDef kOptJobs = {
     "--jobs", nullptr, "N",
     "run N files or frames at once (default: the processor count)"};
-const OptionSpec kOptOutputDir = {
+const OptionDef kOptOutputDir = {
     "--output-dir", "-o", "DIR",
     "write one output per input into DIR (created if missing); every IN then is an input, a "
     "folder standing for the pictures in it"};
-const OptionSpec kOptFormat = {
+const OptionDef kOptFormat = {
     "--format", nullptr, "F",
     "with -o: the outputs' format, png, ppm or jpg (default: the input's)"};
-const OptionSpec kOptQuality = {"--quality", nullptr, "N",
+const OptionDef kOptQuality = {"--quality", nullptr, "N",
                                 "JPEG outputs: quality 1..100 (default 90)"};
-const OptionSpec kOptAutoOrient = {
+const OptionDef kOptAutoOrient = {
     "--auto-orient", nullptr, nullptr,
     "turn JPEG inputs as their EXIF orientation asks (default: keep the samples as stored, "
     "with a note)"};
 
 namespace {
 
-const OptionSpec* FindOption(const std::vector<const OptionSpec*>& table, const std::string& arg) {
-  for (const OptionSpec* o : table) {
+const OptionDef* FindOption(const std::vector<const OptionDef*>& table, const std::string& arg) {
+  for (const OptionDef* o : table) {
     if (arg == o->name || (o->alias != nullptr && arg == o->alias)) return o;
   }
   return nullptr;
@@ -42,7 +42,7 @@ const OptionSpec* FindOption(const std::vector<const OptionSpec*>& table, const 
 
 }  // namespace
 
-bool ParseArgs(int argc, char** argv, int first, const std::vector<const OptionSpec*>& table,
+bool ParseArgs(int argc, char** argv, int first, const std::vector<const OptionDef*>& table,
                const std::string& command, Args* args, std::string* error) {
   for (int i = first; i < argc; ++i) {
     std::string arg = argv[i];
@@ -61,7 +61,7 @@ bool ParseArgs(int argc, char** argv, int first, const std::vector<const OptionS
       arg.resize(eq);
       hasValue = true;
     }
-    const OptionSpec* o = FindOption(table, arg);
+    const OptionDef* o = FindOption(table, arg);
     if (o == nullptr) {
       *error = "unknown option " + arg + " for " + command;
       return false;
@@ -86,12 +86,12 @@ bool ParseArgs(int argc, char** argv, int first, const std::vector<const OptionS
   return true;
 }
 
-std::string OptionHelp(const std::vector<const OptionSpec*>& table) {
+std::string OptionHelp(const std::vector<const OptionDef*>& table) {
   // The texts are wrapped at word boundaries to 80 columns, after a
   // 20-column head.
   constexpr size_t kIndent = 20, kWidth = 80;
   std::string text;
-  for (const OptionSpec* o : table) {
+  for (const OptionDef* o : table) {
     std::string line = "  ";
     if (o->alias != nullptr) line += std::string(o->alias) + ", ";
     line += o->name;
@@ -171,7 +171,7 @@ bool ParseSize(const std::string& text, int32_t maxSide, int32_t* width, int32_t
   return p.size() == 2 && ParseInt(p[0], 1, maxSide, width) && ParseInt(p[1], 1, maxSide, height);
 }
 
-bool ParseSizeSpec(const std::string& text, int32_t maxSide, int32_t* width, int32_t* height) {
+bool ParseSizeText(const std::string& text, int32_t maxSide, int32_t* width, int32_t* height) {
   const std::vector<std::string> p = Split(text, 'x');
   if (p.size() != 2 || (p[0].empty() && p[1].empty())) return false;
   *width = *height = 0;

@@ -15,7 +15,7 @@ namespace tzm_tool {
 // One option: its long name, an optional one-letter alias, the name of its
 // value (null for a flag) and its help text (lines after the first start
 // with the indentation the help gives them).
-struct OptionSpec {
+struct OptionDef {
   const char* name;   // "--scale"
   const char* alias;  // "-o", or null
   const char* value;  // "X[,Y]", or null for a flag
@@ -23,14 +23,14 @@ struct OptionSpec {
 };
 
 // The options shared by several commands.
-extern const OptionSpec kOptClass;
-extern const OptionSpec kOptCompare;
-extern const OptionSpec kOptMaxPixels;
-extern const OptionSpec kOptJobs;
-extern const OptionSpec kOptOutputDir;
-extern const OptionSpec kOptFormat;
-extern const OptionSpec kOptQuality;
-extern const OptionSpec kOptAutoOrient;
+extern const OptionDef kOptClass;
+extern const OptionDef kOptCompare;
+extern const OptionDef kOptMaxPixels;
+extern const OptionDef kOptJobs;
+extern const OptionDef kOptOutputDir;
+extern const OptionDef kOptFormat;
+extern const OptionDef kOptQuality;
+extern const OptionDef kOptAutoOrient;
 
 // The command line after the subcommand: positional arguments and options
 // by long name (a flag's value is "").
@@ -47,11 +47,11 @@ struct Args {
 // positional argument (standard input or output). False, with a one-line
 // reason, for an option the table lacks, a missing value, a value given to
 // a flag or an option given twice.
-bool ParseArgs(int argc, char** argv, int first, const std::vector<const OptionSpec*>& table,
+bool ParseArgs(int argc, char** argv, int first, const std::vector<const OptionDef*>& table,
                const std::string& command, Args* args, std::string* error);
 
 // The help lines of a table, as "  --name VALUE      text".
-std::string OptionHelp(const std::vector<const OptionSpec*>& table);
+std::string OptionHelp(const std::vector<const OptionDef*>& table);
 
 bool ParseInt64(const std::string& text, int64_t lo, int64_t hi, int64_t* value);
 bool ParseInt(const std::string& text, long lo, long hi, int32_t* value);
@@ -69,7 +69,7 @@ std::vector<std::string> Split(const std::string& text, char sep);
 bool ParseSize(const std::string& text, int32_t maxSide, int32_t* width, int32_t* height);
 
 // "WxH", "Wx" or "xH": a missing side is 0 (to follow the aspect ratio).
-bool ParseSizeSpec(const std::string& text, int32_t maxSide, int32_t* width, int32_t* height);
+bool ParseSizeText(const std::string& text, int32_t maxSide, int32_t* width, int32_t* height);
 
 // The text in lower case (ASCII letters only).
 std::string Lower(const std::string& text);

@@ -43,7 +43,7 @@ const char* MethodName(int32_t code) {
   }
 }
 
-bool ParseMethod(const std::string& text, ResizeSpec* spec) {
+bool ParseMethod(const std::string& text, ResizeOptions* asked) {
   static const struct {
     const char* name;
     int32_t code;
@@ -52,43 +52,43 @@ bool ParseMethod(const std::string& text, ResizeSpec* spec) {
                   {"area", InterpSuper},      {"box", InterpSuper}};
   const std::string name = Lower(text);
   if (name == "auto") {
-    spec->autoMethod = true;
+    asked->autoMethod = true;
     return true;
   }
   for (const auto& m : kMethods) {
     if (name == m.name) {
-      spec->autoMethod = false;
-      spec->interpolation = m.code;
+      asked->autoMethod = false;
+      asked->interpolation = m.code;
       return true;
     }
   }
   // A raw code, passed on unchecked so that the library's answer can be seen.
-  spec->autoMethod = false;
-  return ParseInt(text, -2147483647L - 1, 2147483647L, &spec->interpolation);
+  asked->autoMethod = false;
+  return ParseInt(text, -2147483647L - 1, 2147483647L, &asked->interpolation);
 }
 
-int ParseResizeSpec(const Args& args, ResizeSpec* spec) {
+int ParseResizeOptions(const Args& args, ResizeOptions* asked) {
   if (args.Has("--scale") == args.Has("--size")) {
     return Fail("resize needs exactly one of --scale X[,Y] and --size WxH", kExitUsage);
   }
-  if (args.Has("--method") && !ParseMethod(args.Get("--method"), spec)) {
+  if (args.Has("--method") && !ParseMethod(args.Get("--method"), asked)) {
     return Fail("unknown method '" + args.Get("--method") +
                     "' (auto, nearest, linear, bilinear, cubic, bicubic, super, area, box or a "
                     "number)",
                 kExitUsage);
   }
-  spec->byScale = args.Has("--scale");
-  if (spec->byScale) {
+  asked->byScale = args.Has("--scale");
+  if (asked->byScale) {
     const std::vector<std::string> f = Split(args.Get("--scale"), ',');
-    if (f.size() > 2 || !ParseFactor(f[0], &spec->xFactor) ||
-        !ParseFactor(f.back(), &spec->yFactor)) {
+    if (f.size() > 2 || !ParseFactor(f[0], &asked->xFactor) ||
+        !ParseFactor(f.back(), &asked->yFactor)) {
       return Fail("bad --scale '" + args.Get("--scale") + "' (X or X,Y; a number or a percentage)",
                   kExitUsage);
     }
   } else {
-    spec->sizeText = args.Get("--size");
-    if (!ParseSizeSpec(spec->sizeText, kMaxDimension, &spec->width, &spec->height)) {
-      return Fail("bad --size '" + spec->sizeText + "' (WxH, Wx or xH; 1.." +
+    asked->sizeText = args.Get("--size");
+    if (!ParseSizeText(asked->sizeText, kMaxDimension, &asked->width, &asked->height)) {
+      return Fail("bad --size '" + asked->sizeText + "' (WxH, Wx or xH; 1.." +
                       std::to_string(kMaxDimension) + " each)",
                   kExitUsage);
     }
@@ -96,12 +96,12 @@ int ParseResizeSpec(const Args& args, ResizeSpec* spec) {
   if (args.Has("--roi")) {
     const std::vector<std::string> r = Split(args.Get("--roi"), ',');
     const long lim = 2147483647L;
-    if (r.size() != 4 || !ParseInt(r[0], -lim, lim, &spec->roi.x) ||
-        !ParseInt(r[1], -lim, lim, &spec->roi.y) || !ParseInt(r[2], -lim, lim, &spec->roi.width) ||
-        !ParseInt(r[3], -lim, lim, &spec->roi.height)) {
+    if (r.size() != 4 || !ParseInt(r[0], -lim, lim, &asked->roi.x) ||
+        !ParseInt(r[1], -lim, lim, &asked->roi.y) || !ParseInt(r[2], -lim, lim, &asked->roi.width) ||
+        !ParseInt(r[3], -lim, lim, &asked->roi.height)) {
       return Fail("bad --roi '" + args.Get("--roi") + "' (x,y,w,h)", kExitUsage);
     }
-    spec->haveRoi = true;
+    asked->haveRoi = true;
   }
   return kExitOk;
 }
@@ -114,12 +114,12 @@ struct ResizeRun {
   RgbImage result;
 };
 
-bool ResizeFile(const Kernels& k, const ResizeSpec& spec, const Common& common,
+bool ResizeFile(const Kernels& k, const ResizeOptions& asked, const Common& common,
                 const std::string& in, const std::string& out, Progress* progress, ResizeRun* run,
                 std::vector<std::string>* notes, std::string* error) {
   ReadContext ctx = ContextFor(common);
   ctx.checkSize = [&](int64_t w, int64_t h, std::string* e) {
-    return PlanResize(spec, static_cast<int32_t>(w), static_cast<int32_t>(h), &run->req, e) &&
+    return PlanResize(asked, static_cast<int32_t>(w), static_cast<int32_t>(h), &run->req, e) &&
            CheckPictureSize(run->req.dstWidth, run->req.dstHeight, common.maxPixels,
                             in + ": the resized picture's size", e);
   };
@@ -148,8 +148,8 @@ int CmdResize(const Command& c, int argc, char** argv) {
   Args args;
   Common common;
   if (const int rc = Begin(c, argc, argv, &args, &common)) return rc;
-  ResizeSpec spec;
-  if (const int rc = ParseResizeSpec(args, &spec)) return rc;
+  ResizeOptions asked;
+  if (const int rc = ParseResizeOptions(args, &asked)) return rc;
   const std::vector<std::string>& pos = args.positional;
   if (common.batch ? pos.empty() : pos.size() != 2) return WrongCount(c);
   if (!common.batch) {
@@ -164,7 +164,7 @@ int CmdResize(const Command& c, int argc, char** argv) {
     ResizeRun run;
     std::vector<std::string> notes;
     std::string error;
-    const bool ok = ResizeFile(bound, spec, common, pos[0], out, &progress, &run, &notes, &error);
+    const bool ok = ResizeFile(bound, asked, common, pos[0], out, &progress, &run, &notes, &error);
     progress.Finish();
     for (const std::string& n : notes) Note(n);
     if (!ok) return Fail(error);
@@ -194,7 +194,7 @@ int CmdResize(const Command& c, int argc, char** argv) {
       return;
     }
     ResizeRun run;
-    ResizeFile(bound, spec, common, files[i].input, files[i].output, nullptr, &run, &r->notes,
+    ResizeFile(bound, asked, common, files[i].input, files[i].output, nullptr, &run, &r->notes,
                &r->error);
   });
   PrintBatchSummary(c, files.size(), fileFailures, "files", common, progress.Seconds());

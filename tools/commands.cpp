@@ -9,22 +9,22 @@ namespace tzm_tool {
 namespace {
 
 // The options of one command each; the shared ones are in args.cpp.
-const OptionSpec kOptFrame = {"--frame", nullptr, "N",
+const OptionDef kOptFrame = {"--frame", nullptr, "N",
                               "convert frame N (from 0) of IN (default 0, or every frame for a "
                               "numbered OUT or -o)"};
-const OptionSpec kOptYuvSize = {"--size", nullptr, "WxH",
+const OptionDef kOptYuvSize = {"--size", nullptr, "WxH",
                                 "the size of raw I420 inputs, in place of the WIDTHxHEIGHT "
                                 "argument (with -o)"};
-const OptionSpec kOptScale = {"--scale", nullptr, "X[,Y]",
+const OptionDef kOptScale = {"--scale", nullptr, "X[,Y]",
                               "factors, as numbers or percentages: 0.5, 50%, 2,1.5"};
-const OptionSpec kOptSize = {"--size", nullptr, "WxH",
+const OptionDef kOptSize = {"--size", nullptr, "WxH",
                              "output size; Wx or xH keeps the aspect ratio of the region"};
-const OptionSpec kOptMethod = {
+const OptionDef kOptMethod = {
     "--method", nullptr, "M",
     "auto (default: super when both factors reduce, linear otherwise), nearest, linear "
     "(bilinear), cubic (bicubic) or super (area, box: area averaging, reductions only), in any "
     "letter case; or a raw code"};
-const OptionSpec kOptRoi = {"--roi", nullptr, "x,y,w,h",
+const OptionDef kOptRoi = {"--roi", nullptr, "x,y,w,h",
                             "the source region (default the whole picture)"};
 
 const char kPictureInputs[] =

@@ -17,7 +17,7 @@ struct Command {
   std::vector<const char*> synopses;  // after "tzm "
   const char* about;                  // what it does, a few lines
   const char* inputs;                 // what IN and OUT may be, or null
-  std::vector<const OptionSpec*> options;
+  std::vector<const OptionDef*> options;
   int (*run)(const Command& command, int argc, char** argv);
 };
 

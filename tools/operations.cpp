@@ -69,19 +69,19 @@ void ResizeOutputSize(const RgbImage& src, const ResizeRequest& r, int32_t* widt
   *height = UsedLength(r.roi.y, r.roi.height, src.height, r.yFactor, r.dstHeight);
 }
 
-bool PlanResize(const ResizeSpec& spec, int32_t srcWidth, int32_t srcHeight, ResizeRequest* req,
+bool PlanResize(const ResizeOptions& asked, int32_t srcWidth, int32_t srcHeight, ResizeRequest* req,
                 std::string* error) {
   ResizeRequest r;
-  r.roi = spec.haveRoi ? spec.roi : ImageRect{0, 0, srcWidth, srcHeight};
-  r.interpolation = spec.interpolation;
-  if (!spec.byScale) {
+  r.roi = asked.haveRoi ? asked.roi : ImageRect{0, 0, srcWidth, srcHeight};
+  r.interpolation = asked.interpolation;
+  if (!asked.byScale) {
     // Factors from the cropped ROI to the size asked for.
     const int64_t w = CroppedLength(r.roi.x, r.roi.width, srcWidth);
     const int64_t h = CroppedLength(r.roi.y, r.roi.height, srcHeight);
-    const int64_t fullW = spec.width > 0 ? spec.width : FollowAspect(spec.height, h, w);
-    const int64_t fullH = spec.height > 0 ? spec.height : FollowAspect(spec.width, w, h);
+    const int64_t fullW = asked.width > 0 ? asked.width : FollowAspect(asked.height, h, w);
+    const int64_t fullH = asked.height > 0 ? asked.height : FollowAspect(asked.width, w, h);
     if (fullW > kMaxDimension || fullH > kMaxDimension) {
-      *error = "--size " + spec.sizeText + " keeps the aspect ratio at " + std::to_string(fullW) +
+      *error = "--size " + asked.sizeText + " keeps the aspect ratio at " + std::to_string(fullW) +
                "x" + std::to_string(fullH) + ", larger than " + std::to_string(kMaxDimension) +
                " pixels per side";
       return false;
@@ -91,8 +91,8 @@ bool PlanResize(const ResizeSpec& spec, int32_t srcWidth, int32_t srcHeight, Res
     r.xFactor = w > 0 ? static_cast<double>(r.dstWidth) / static_cast<double>(w) : 1.0;
     r.yFactor = h > 0 ? static_cast<double>(r.dstHeight) / static_cast<double>(h) : 1.0;
   } else {
-    r.xFactor = spec.xFactor;
-    r.yFactor = spec.yFactor;
+    r.xFactor = asked.xFactor;
+    r.yFactor = asked.yFactor;
     if (!ScaledLength(r.roi.x, r.roi.width, srcWidth, r.xFactor, &r.dstWidth) ||
         !ScaledLength(r.roi.y, r.roi.height, srcHeight, r.yFactor, &r.dstHeight)) {
       *error = "the scaled picture would be larger than " + std::to_string(kMaxDimension) +
@@ -100,7 +100,7 @@ bool PlanResize(const ResizeSpec& spec, int32_t srcWidth, int32_t srcHeight, Res
       return false;
     }
   }
-  if (spec.autoMethod) {
+  if (asked.autoMethod) {
     r.interpolation = r.xFactor < 1.0 && r.yFactor < 1.0 ? InterpSuper : InterpLinear;
   }
   *req = r;

@@ -55,7 +55,7 @@ double ScaledExtent(int64_t origin, int64_t length, int64_t imageLength, double 
 void ResizeOutputSize(const RgbImage& src, const ResizeRequest& r, int32_t* width, int32_t* height);
 
 // What the command line asks of a resize, before the picture's size is known.
-struct ResizeSpec {
+struct ResizeOptions {
   bool byScale = true;  // --scale; else --size
   double xFactor = 1.0;
   double yFactor = 1.0;
@@ -72,7 +72,7 @@ struct ResizeSpec {
 // The call for a picture of srcWidth x srcHeight: factors, destination size
 // and method. False, with the reason, when the output would exceed the
 // per-side limit.
-bool PlanResize(const ResizeSpec& spec, int32_t srcWidth, int32_t srcHeight, ResizeRequest* req,
+bool PlanResize(const ResizeOptions& asked, int32_t srcWidth, int32_t srcHeight, ResizeRequest* req,
                 std::string* error);
 
 // Resizes; *out gets the part of the destination the library wrote.

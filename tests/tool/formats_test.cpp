@@ -18,7 +18,7 @@
 namespace tzm_tool_test {
 namespace {
 
-struct JpegSpec {
+struct JpegShape {
   int width = 24;
   int height = 16;
   J_COLOR_SPACE space = JCS_RGB;  // of the samples given
@@ -41,7 +41,7 @@ std::vector<uint8_t> ExifOrientation(int orientation) {
           0, 0, 0, 0};  // no next IFD
 }
 
-std::string MakeJpeg(const JpegSpec& s) {
+std::string MakeJpeg(const JpegShape& s) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr err;
   cinfo.err = jpeg_std_error(&err);
@@ -144,31 +144,31 @@ class FormatsTest : public ToolTest {
 TEST_F(FormatsTest, JpegKinds) {
   struct Row {
     const char* name;
-    JpegSpec spec;
+    JpegShape shape;
     const char* note;
   };
   Row rows[4];
-  rows[0] = {"baseline.jpg", JpegSpec(), nullptr};
-  rows[1] = {"progressive.jpg", JpegSpec(), nullptr};
-  rows[1].spec.progressive = true;
-  rows[1].spec.width = 37;
-  rows[1].spec.height = 21;
-  rows[2] = {"grey.jpg", JpegSpec(), "grey JPEG expanded to three channels"};
-  rows[2].spec.space = JCS_GRAYSCALE;
-  rows[2].spec.components = 1;
-  rows[3] = {"q100.JPEG", JpegSpec(), nullptr};
-  rows[3].spec.quality = 100;
+  rows[0] = {"baseline.jpg", JpegShape(), nullptr};
+  rows[1] = {"progressive.jpg", JpegShape(), nullptr};
+  rows[1].shape.progressive = true;
+  rows[1].shape.width = 37;
+  rows[1].shape.height = 21;
+  rows[2] = {"grey.jpg", JpegShape(), "grey JPEG expanded to three channels"};
+  rows[2].shape.space = JCS_GRAYSCALE;
+  rows[2].shape.components = 1;
+  rows[3] = {"q100.JPEG", JpegShape(), nullptr};
+  rows[3].shape.quality = 100;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const std::string jpeg = MakeJpeg(row.spec);
+    const std::string jpeg = MakeJpeg(row.shape);
     WriteBytes(Path(row.name), jpeg);
     int w = 0, h = 0, ew = 0, eh = 0;
     RunResult r;
     const std::string got = Read(row.name, &w, &h, &r);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const std::string expected = DecodeIslow(jpeg, &ew, &eh);
-    EXPECT_EQ(w, row.spec.width);
-    EXPECT_EQ(h, row.spec.height);
+    EXPECT_EQ(w, row.shape.width);
+    EXPECT_EQ(h, row.shape.height);
     EXPECT_TRUE(got == expected) << "the samples differ from libjpeg's";
     if (row.note != nullptr) {
       EXPECT_NE(r.err.find(row.note), std::string::npos) << r.err;
@@ -180,11 +180,11 @@ TEST_F(FormatsTest, JpegKinds) {
 
 // Refused and broken JPEGs: one line each, exit 1, nothing written.
 TEST_F(FormatsTest, BadJpegs) {
-  JpegSpec cmyk;
+  JpegShape cmyk;
   cmyk.space = JCS_CMYK;
   cmyk.components = 4;
   WriteBytes(Path("cmyk.jpg"), MakeJpeg(cmyk));
-  const std::string good = MakeJpeg(JpegSpec());
+  const std::string good = MakeJpeg(JpegShape());
   std::string twelve = good;
   twelve[SofOffset(twelve)] = 12;
   WriteBytes(Path("twelve.jpg"), twelve);
@@ -198,7 +198,7 @@ TEST_F(FormatsTest, BadJpegs) {
   WriteBytes(Path("corrupt.jpg"), corrupt);
   WriteBytes(Path("huge.jpg"), WithSize(good, 65000, 65000));
   WriteBytes(Path("big.jpg"), WithSize(good, 8192, 8193));
-  JpegSpec prog;
+  JpegShape prog;
   prog.progressive = true;
   WriteBytes(Path("huge-prog.jpg"), WithSize(MakeJpeg(prog), 16384, 16384));
   WriteBytes(Path("huge-base.jpg"), WithSize(good, 16384, 16384));
@@ -247,7 +247,7 @@ TEST_F(FormatsTest, BadJpegs) {
 // EXIF orientation: a note and the samples as stored, or with --auto-orient
 // the picture turned: shown pixel (x, y) is stored pixel (sx, sy).
 TEST_F(FormatsTest, ExifOrientation) {
-  JpegSpec plain;
+  JpegShape plain;
   int w = 0, h = 0;
   RunResult r;
   WriteBytes(Path("plain.jpg"), MakeJpeg(plain));
@@ -255,7 +255,7 @@ TEST_F(FormatsTest, ExifOrientation) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   for (int o = 1; o <= 8; ++o) {
     SCOPED_TRACE(testing::Message() << "orientation " << o);
-    JpegSpec s = plain;
+    JpegShape s = plain;
     s.orientation = o;
     WriteBytes(Path("o.jpg"), MakeJpeg(s));
     int kw = 0, kh = 0;
@@ -294,7 +294,7 @@ TEST_F(FormatsTest, ExifOrientation) {
 // JPEG out: readable, its quality chosen, and the same bytes in and out
 // whether or not libjpeg uses its vector code.
 TEST_F(FormatsTest, JpegOutputAndItsBytes) {
-  WriteBytes(Path("in.jpg"), MakeJpeg(JpegSpec()));
+  WriteBytes(Path("in.jpg"), MakeJpeg(JpegShape()));
   ASSERT_EQ(Run("resize in.jpg q50.jpg --scale 3 --quality 50").exitCode, 0);
   ASSERT_EQ(Run("resize in.jpg q95.jpg --scale 3 --quality 95").exitCode, 0);
   ASSERT_EQ(Run("resize in.jpg q90.jpg --scale 3").exitCode, 0);
@@ -308,7 +308,7 @@ TEST_F(FormatsTest, JpegOutputAndItsBytes) {
   Check({"resize in.jpg o.jpg --scale 1 --quality 0", 2, "bad --quality '0' (1..100)", "o.jpg"});
   Check({"resize in.jpg o.jpg --scale 1 --quality 101", 2, "bad --quality", "o.jpg"});
 
-  JpegSpec prog;
+  JpegShape prog;
   prog.progressive = true;
   prog.width = 123;
   prog.height = 77;
@@ -370,8 +370,8 @@ TEST_F(FormatsTest, MethodNames) {
 // a few bytes is refused for what the resize would make of it.
 TEST_F(FormatsTest, OutputSizeFromTheHeader) {
   WriteBytes(Path("claims.ppm"), "P6\n8000 8000\n255\nabc");
-  WriteBytes(Path("claims.jpg"), WithSize(MakeJpeg(JpegSpec()), 8000, 8000));
-  WriteBytes(Path("huge.jpg"), WithSize(MakeJpeg(JpegSpec()), 16000, 16000));
+  WriteBytes(Path("claims.jpg"), WithSize(MakeJpeg(JpegShape()), 8000, 8000));
+  WriteBytes(Path("huge.jpg"), WithSize(MakeJpeg(JpegShape()), 16000, 16000));
   static const Case kCases[] = {
       {"resize claims.ppm o.png --scale 1.1", 1,
        "claims.ppm: the resized picture's size 8800x8800 has 77440000 pixels, more than the "
