@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/inspect.h"
+#include "dispatch/inspect.h"
 
 namespace tzm_bench {
 

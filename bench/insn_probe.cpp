@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "frame/inspect.h"
+#include "dispatch/inspect.h"
 #include "tzm/tzm.h"
 
 namespace {

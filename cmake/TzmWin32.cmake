@@ -1,5 +1,5 @@
 # The Windows library: ZandorexTZM.dll with exactly the four exports of
-# src/frame/ZandorexTZM.def, an import library for hosts, and the programs
+# src/dispatch/ZandorexTZM.def, an import library for hosts, and the programs
 # beside the DLL so that they find it. The 32-bit DLL (__stdcall exports,
 # cmake/toolchain-i686-w64-mingw32.cmake) and the 64-bit one (the one x64
 # calling convention, cmake/toolchain-x86_64-w64-mingw32.cmake) have the
@@ -14,7 +14,7 @@ endif()
 
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
-set(TZM_DEF_FILE ${PROJECT_SOURCE_DIR}/src/frame/ZandorexTZM.def)
+set(TZM_DEF_FILE ${PROJECT_SOURCE_DIR}/src/dispatch/ZandorexTZM.def)
 
 # Programs run through Wine with a prefix of their own in the build tree.
 if(CMAKE_CROSSCOMPILING)
@@ -95,10 +95,10 @@ function(tzm_configure_host_program target)
 endfunction()
 
 # The static library binds its exports when the program starts
-# (src/frame/static/win32_attach.cpp); the DLL binds them in DllMain.
+# (src/dispatch/static/win32_attach.cpp); the DLL binds them in DllMain.
 function(tzm_configure_static_library target)
-  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/frame/static/win32_attach.cpp)
-  target_compile_options(${target} PRIVATE ${TZM_EXACT_FLAGS} ${TZM_FLAGS_FRAME})
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/dispatch/static/win32_attach.cpp)
+  target_compile_options(${target} PRIVATE ${TZM_EXACT_FLAGS} ${TZM_FLAGS_DISPATCH})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   # C names carry a leading underscore on 32-bit Windows only.
   if(TZM_WIN64)

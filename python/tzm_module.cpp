@@ -15,9 +15,9 @@
 #include <algorithm>
 #include <string>
 
-#include "frame/dispatch.h"
-#include "frame/inspect.h"
-#include "frame/schedule.h"
+#include "dispatch/dispatch.h"
+#include "dispatch/inspect.h"
+#include "dispatch/schedule.h"
 #include "tzm/tzm.h"
 
 namespace py = pybind11;

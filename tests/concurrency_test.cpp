@@ -17,7 +17,7 @@
 #include <unistd.h>
 #endif
 
-#include "frame/inspect.h"
+#include "dispatch/inspect.h"
 #include "test_support.h"
 #include "tzm/tzm.h"
 

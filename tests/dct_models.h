@@ -14,7 +14,7 @@
 #include <random>
 
 #include "dct/dct.h"
-#include "frame/implementations.h"
+#include "dispatch/implementations.h"
 #include "test_support.h"
 
 namespace dct_test {

@@ -5,8 +5,10 @@
 
 #include <string>
 
+// Through the old paths on purpose: host programs include these two.
 #include "frame/dispatch.h"
-#include "frame/inspect.h"
+#include "frame/types.h"
+#include "dispatch/inspect.h"
 #include "test_support.h"
 
 namespace {

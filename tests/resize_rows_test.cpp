@@ -18,7 +18,7 @@
 #include <unistd.h>
 #endif
 
-#include "frame/implementations.h"
+#include "dispatch/implementations.h"
 #include "resize/cubic_constants.h"
 #include "resize/resize.h"
 #include "resize_models.h"
@@ -54,7 +54,7 @@ class Scratch {
 int32_t Trunc(double v) { return static_cast<int32_t>(v); }
 
 // ---------------------------------------------------------------------------
-// Geometry and tables, from the rules of the resize frame.
+// Geometry and tables, from the rules of the resize driver.
 
 struct Image {
   int32_t width, height, step;

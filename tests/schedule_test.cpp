@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "frame/arch.h"
-#include "frame/inspect.h"
-#include "frame/schedule.h"
+#include "dispatch/arch.h"
+#include "dispatch/inspect.h"
+#include "dispatch/schedule.h"
 #include "test_support.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "frame/inspect.h"
+#include "dispatch/inspect.h"
 #include "test_support.h"
 #include "tzm/tzm.h"
 

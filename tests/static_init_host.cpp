@@ -9,8 +9,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "frame/dispatch.h"
-#include "frame/inspect.h"
+#include "dispatch/dispatch.h"
+#include "dispatch/inspect.h"
 #include "tzm/tzm.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Helpers shared by the test suites: guarded buffers, binding one class for a
 // scope, the class list and names for parameterised suites, the sanitizer
 // probe, and the destination length every resize model starts from. What the
-// suites ask of the frame itself (slots, implementations per class, whether
-// this processor runs a class) is in frame/inspect.h.
+// suites ask of the dispatch layer itself (slots, implementations per class, whether
+// this processor runs a class) is in dispatch/inspect.h.
 #ifndef TZM_TESTS_TEST_SUPPORT_H
 #define TZM_TESTS_TEST_SUPPORT_H
 
@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/arch.h"
-#include "frame/dispatch.h"
-#include "frame/inspect.h"
-#include "frame/types.h"
+#include "dispatch/arch.h"
+#include "dispatch/dispatch.h"
+#include "dispatch/inspect.h"
+#include "dispatch/types.h"
 
 // A vector class's function: its address on x86, where the vector classes are
 // built, null elsewhere. Tests and models of one vector class are compiled

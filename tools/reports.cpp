@@ -6,7 +6,7 @@
 
 #include "cli.h"
 #include "commands.h"
-#include "frame/inspect.h"
+#include "dispatch/inspect.h"
 #include "kernels.h"
 #include "operations.h"
 

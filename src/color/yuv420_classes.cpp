@@ -5,8 +5,8 @@
 // yuv420_sse.cpp, yuv420_sse2.cpp) are built with their class's flags; only
 // pointers and the checks live here.
 #include "color/yuv420.h"
-#include "frame/arch.h"
-#include "frame/implementations.h"
+#include "dispatch/arch.h"
+#include "dispatch/implementations.h"
 
 namespace tzm {
 

@@ -12,7 +12,7 @@
 
 #include "color/clamp_table.h"
 #include "color/yuv420.h"
-#include "frame/types.h"
+#include "dispatch/types.h"
 
 namespace tzm {
 

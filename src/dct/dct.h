@@ -11,8 +11,8 @@
 
 #include <stdint.h>
 
-#include "frame/schedule.h"
-#include "frame/types.h"
+#include "dispatch/schedule.h"
+#include "dispatch/types.h"
 
 namespace tzm {
 

@@ -3,8 +3,8 @@
 // class: the null check, then the bound schedule's transform in place. Every class has transforms of its own; only pointers
 // and the check live here.
 #include "dct/dct.h"
-#include "frame/arch.h"
-#include "frame/implementations.h"
+#include "dispatch/arch.h"
+#include "dispatch/implementations.h"
 
 namespace tzm {
 

@@ -17,7 +17,7 @@
 #include <string.h>
 
 #include "dct/dct.h"
-#include "frame/m64.h"
+#include "mmx/m64.h"
 
 namespace tzm {
 namespace dct_m64 {

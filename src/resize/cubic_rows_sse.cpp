@@ -5,7 +5,7 @@
 #include <string.h>
 #include <xmmintrin.h>
 
-#include "frame/m64.h"
+#include "mmx/m64.h"
 #include "resize/cubic_rows_driver.h"
 #include "resize/cubic_rows_single.h"
 #include "resize/resize.h"

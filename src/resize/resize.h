@@ -10,9 +10,9 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "frame/arch.h"  // also checks how float expressions are evaluated
-#include "frame/schedule.h"
-#include "frame/types.h"
+#include "dispatch/arch.h"  // also checks how float expressions are evaluated
+#include "dispatch/schedule.h"
+#include "dispatch/types.h"
 
 namespace tzm {
 

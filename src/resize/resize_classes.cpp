@@ -7,8 +7,8 @@
 //
 // A class that runs another class's kernel gives that class's bytes. Only
 // pointers and the shared entry live here, so this file needs no vector flags.
-#include "frame/arch.h"
-#include "frame/implementations.h"
+#include "dispatch/arch.h"
+#include "dispatch/implementations.h"
 #include "resize/resize.h"
 
 namespace tzm {

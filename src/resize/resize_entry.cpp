@@ -1,7 +1,7 @@
 // The resize entry every class binds: super-sampling reductions go to
 // ResizeSuper, everything else to ResizeCore, in the floating-point
 // environment the arithmetic of every class is written for.
-#include "frame/fp_environment.h"
+#include "dispatch/fp_environment.h"
 #include "resize/resize.h"
 
 namespace tzm {

@@ -10,8 +10,8 @@
 #include <limits>
 #include <vector>
 
-#include "frame/dispatch.h"
-#include "frame/inspect.h"
+#include "dispatch/dispatch.h"
+#include "dispatch/inspect.h"
 
 namespace tzm_fuzz {
 

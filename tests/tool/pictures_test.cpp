@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "font.h"
-#include "frame/inspect.h"
+#include "dispatch/inspect.h"
 
 #ifndef TZM_TOOL_PATH
 #error "TZM_TOOL_PATH must name the tzm executable"

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/inspect.h"
+#include "dispatch/inspect.h"
 
 #ifndef TZM_TOOL_PATH
 #error "TZM_TOOL_PATH must name the tzm executable"

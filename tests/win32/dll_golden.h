@@ -7,7 +7,7 @@
 #define TZM_TESTS_WIN32_DLL_GOLDEN_H
 
 #include "dll_support.h"
-#include "frame/types.h"
+#include "dispatch/types.h"
 
 namespace golden_exports {
 

@@ -16,8 +16,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "frame/dispatch.h"
-#include "frame/inspect.h"
+#include "dispatch/dispatch.h"
+#include "dispatch/inspect.h"
 #include "jump_cell.h"
 #include "tzm/tzm.h"
 

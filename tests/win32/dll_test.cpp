@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "dll_support.h"
-#include "frame/dispatch.h"
+#include "dispatch/dispatch.h"
 #include "test_support.h"
 #include "tzm/tzm.h"
 

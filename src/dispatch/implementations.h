@@ -1,9 +1,9 @@
 // The implementations of the four exports, one set per processor class.
 // Each has exactly the signature and calling convention of its export.
-#ifndef TZM_FRAME_IMPLEMENTATIONS_H
-#define TZM_FRAME_IMPLEMENTATIONS_H
+#ifndef TZM_DISPATCH_IMPLEMENTATIONS_H
+#define TZM_DISPATCH_IMPLEMENTATIONS_H
 
-#include "frame/types.h"
+#include "dispatch/types.h"
 
 #define TZM_DECLARE_CLASS_EXPORTS(ns)                                                          \
   namespace ns {                                                                               \
@@ -24,4 +24,4 @@ TZM_DECLARE_CLASS_EXPORTS(sse2)
 
 #undef TZM_DECLARE_CLASS_EXPORTS
 
-#endif  // TZM_FRAME_IMPLEMENTATIONS_H
+#endif  // TZM_DISPATCH_IMPLEMENTATIONS_H

@@ -6,7 +6,7 @@
 // process, as a refused load does.
 #include <stdlib.h>
 
-#include "frame/dispatch.h"
+#include "dispatch/dispatch.h"
 
 namespace tzm {
 

@@ -1,7 +1,7 @@
 // The thin platform layer: how the load-time notification arrives and how a
 // refused load is shown.
-#ifndef TZM_FRAME_PLATFORM_H
-#define TZM_FRAME_PLATFORM_H
+#ifndef TZM_DISPATCH_PLATFORM_H
+#define TZM_DISPATCH_PLATFORM_H
 
 #include <stdint.h>
 
@@ -21,4 +21,4 @@ int32_t BindingOwner();
 
 }  // namespace tzm
 
-#endif  // TZM_FRAME_PLATFORM_H
+#endif  // TZM_DISPATCH_PLATFORM_H

@@ -1,4 +1,4 @@
-// What the tests, the tool and the benchmarks ask of the frame: the slot and
+// What the tests, the tool and the benchmarks ask of the dispatch layer: the slot and
 // the per-class implementations of an export, the processor as CPUID
 // describes it, whether this processor can run a class, the class each slot
 // holds now, the class the library binds when it is loaded, and binding that
@@ -6,14 +6,14 @@
 // header alone (with BindClass of dispatch.h): they read no CPUID, table or
 // slot of their own. The library's own load-time path (attach.cpp, bind.cpp)
 // does not use these; dispatch.h has the table and the binding they read.
-#ifndef TZM_FRAME_INSPECT_H
-#define TZM_FRAME_INSPECT_H
+#ifndef TZM_DISPATCH_INSPECT_H
+#define TZM_DISPATCH_INSPECT_H
 
 #include <stdint.h>
 
-#include "frame/dispatch.h"
-#include "frame/schedule.h"
-#include "frame/types.h"
+#include "dispatch/dispatch.h"
+#include "dispatch/schedule.h"
+#include "dispatch/types.h"
 
 namespace tzm {
 
@@ -83,7 +83,7 @@ int32_t LoadTimeClass();
 // 1 on success, 0 when there is nothing to bind.
 int32_t RestoreLoadTimeBinding();
 
-// Schedules (frame/schedule.h). Each class has, per export, a list of
+// Schedules (dispatch/schedule.h). Each class has, per export, a list of
 // schedules best first; binding a class binds the first one this processor
 // supports. The two DCT exports share one list: forcing one forces both.
 
@@ -117,4 +117,4 @@ void UnbindExports();
 
 }  // namespace tzm
 
-#endif  // TZM_FRAME_INSPECT_H
+#endif  // TZM_DISPATCH_INSPECT_H

@@ -2,7 +2,7 @@
 // the compiler turns into a tail jump, so the bound implementation returns
 // straight to the caller. The relaxed atomic load of the slot is a plain
 // load on x86, folded into the jump.
-#include "frame/dispatch.h"
+#include "dispatch/dispatch.h"
 
 #if !defined(_WIN32)
 #include <stdlib.h>

@@ -1,6 +1,6 @@
 // Processor classification from CPUID leaves 0 and 1.
-#include "frame/arch.h"
-#include "frame/dispatch.h"
+#include "dispatch/arch.h"
+#include "dispatch/dispatch.h"
 
 #if TZM_ARCH_X86
 #if defined(_MSC_VER)

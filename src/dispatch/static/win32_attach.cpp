@@ -7,7 +7,7 @@
 
 #include <stdlib.h>
 
-#include "frame/dispatch.h"
+#include "dispatch/dispatch.h"
 
 // Referenced by the link options of the static library so that the linker
 // always takes this object from the archive.

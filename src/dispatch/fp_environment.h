@@ -6,8 +6,8 @@
 // each export that does floating-point arithmetic sets this environment at
 // its entry and gives the caller's back, exception flags included, before it
 // returns. The DCT and the colour conversion are integer code and need none.
-#ifndef TZM_FRAME_FP_ENVIRONMENT_H
-#define TZM_FRAME_FP_ENVIRONMENT_H
+#ifndef TZM_DISPATCH_FP_ENVIRONMENT_H
+#define TZM_DISPATCH_FP_ENVIRONMENT_H
 
 #include <stdint.h>
 
@@ -43,4 +43,4 @@ void LeaveLibraryFpEnvironment(const CallerFpEnvironment& caller);
 
 }  // namespace tzm
 
-#endif  // TZM_FRAME_FP_ENVIRONMENT_H
+#endif  // TZM_DISPATCH_FP_ENVIRONMENT_H

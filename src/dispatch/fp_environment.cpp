@@ -1,9 +1,9 @@
 // Setting and giving back the floating-point environment around the
 // floating-point exports (fp_environment.h), per processor architecture.
-#include "frame/fp_environment.h"
+#include "dispatch/fp_environment.h"
 
-#include "frame/arch.h"
-#include "frame/dispatch.h"
+#include "dispatch/arch.h"
+#include "dispatch/dispatch.h"
 
 #if defined(__x86_64__) || defined(_M_X64)
 #include <xmmintrin.h>

@@ -1,7 +1,7 @@
 // The dispatch table: one record per export, one implementation per class.
-#include "frame/arch.h"
-#include "frame/dispatch.h"
-#include "frame/implementations.h"
+#include "dispatch/arch.h"
+#include "dispatch/dispatch.h"
+#include "dispatch/implementations.h"
 
 namespace tzm {
 

@@ -1,8 +1,8 @@
 // The target architecture, from the compiler's predefined macros. The vector
 // classes and the CPUID probe are x86 code; on any other processor the
 // library is the generic class alone.
-#ifndef TZM_FRAME_ARCH_H
-#define TZM_FRAME_ARCH_H
+#ifndef TZM_DISPATCH_ARCH_H
+#define TZM_DISPATCH_ARCH_H
 
 #include <float.h>
 
@@ -47,4 +47,4 @@ static_assert(FLT_EVAL_METHOD == 0,
               "float and double expressions must be evaluated in their own type");
 #endif
 
-#endif  // TZM_FRAME_ARCH_H
+#endif  // TZM_DISPATCH_ARCH_H

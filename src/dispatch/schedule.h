@@ -7,13 +7,13 @@
 //
 // The last schedule of every list needs nothing beyond the class itself: a
 // processor that may run the class may run it.
-#ifndef TZM_FRAME_SCHEDULE_H
-#define TZM_FRAME_SCHEDULE_H
+#ifndef TZM_DISPATCH_SCHEDULE_H
+#define TZM_DISPATCH_SCHEDULE_H
 
 #include <stdint.h>
 
-#include "frame/dispatch.h"
-#include "frame/types.h"
+#include "dispatch/dispatch.h"
+#include "dispatch/types.h"
 
 namespace tzm {
 
@@ -81,4 +81,4 @@ void BindSchedules(CpuClass cpuClass, uint32_t features);
 
 }  // namespace tzm
 
-#endif  // TZM_FRAME_SCHEDULE_H
+#endif  // TZM_DISPATCH_SCHEDULE_H

@@ -10,8 +10,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "frame/dispatch.h"
-#include "frame/platform.h"
+#include "dispatch/dispatch.h"
+#include "dispatch/platform.h"
 
 namespace tzm {
 

@@ -1,10 +1,10 @@
-// The frame queries of inspect.h, over the real dispatch table and the
+// The dispatch-layer queries of inspect.h, over the real dispatch table and the
 // processor's own CPUID.
-#include "frame/inspect.h"
+#include "dispatch/inspect.h"
 
 #include <string.h>
 
-#include "frame/arch.h"
+#include "dispatch/arch.h"
 
 namespace tzm {
 

@@ -1,9 +1,9 @@
 // The processor's features and the choice of a schedule per class and export.
-#include "frame/schedule.h"
+#include "dispatch/schedule.h"
 
 #include "color/yuv420.h"
 #include "dct/dct.h"
-#include "frame/arch.h"
+#include "dispatch/arch.h"
 #include "resize/resize.h"
 
 namespace tzm {

@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-#include "frame/dispatch.h"
-#include "frame/platform.h"
+#include "dispatch/dispatch.h"
+#include "dispatch/platform.h"
 
 namespace tzm {
 

@@ -1,8 +1,8 @@
 // LibraryAttach for the real processor and the real dispatch table, and the
 // once-per-process binding that the load notification and the resolvers share.
-#include "frame/dispatch.h"
-#include "frame/platform.h"
-#include "frame/schedule.h"
+#include "dispatch/dispatch.h"
+#include "dispatch/platform.h"
+#include "dispatch/schedule.h"
 
 namespace tzm {
 

@@ -1,6 +1,6 @@
 // 64-bit MMX values at any address, for the MMX and SSE classes' kernels.
-#ifndef TZM_FRAME_M64_H
-#define TZM_FRAME_M64_H
+#ifndef TZM_MMX_M64_H
+#define TZM_MMX_M64_H
 
 #include <mmintrin.h>
 
@@ -14,4 +14,4 @@ typedef __m64 M64Unaligned __attribute__((__aligned__(1), __may_alias__));
 
 }  // namespace tzm
 
-#endif  // TZM_FRAME_M64_H
+#endif  // TZM_MMX_M64_H

@@ -1,7 +1,7 @@
 // Load-time binding: binding one class's column of the dispatch table, and
 // the waterfall walk over it (attach.cpp runs it for the real processor).
-#include "frame/dispatch.h"
-#include "frame/schedule.h"
+#include "dispatch/dispatch.h"
+#include "dispatch/schedule.h"
 
 namespace tzm {
 
