@@ -1,4 +1,5 @@
-// 64-bit MMX values at any address, for the MMX and SSE classes' kernels.
+// What the MMX and SSE classes' kernels of every family share: 64-bit MMX
+// values at any address, and the marker that keeps MMX code out of line.
 #ifndef TZM_MMX_M64_H
 #define TZM_MMX_M64_H
 
@@ -13,5 +14,14 @@ namespace tzm {
 typedef __m64 M64Unaligned __attribute__((__aligned__(1), __may_alias__));
 
 }  // namespace tzm
+
+// MMX code is kept out of line: the compiler does not know that the MMX
+// registers alias the x87 stack, so no x87 value of a caller may be live
+// while MMX instructions run. A call boundary guarantees that.
+#if defined(__GNUC__)
+#define TZM_MMX_OUT_OF_LINE __attribute__((noinline))
+#else
+#define TZM_MMX_OUT_OF_LINE
+#endif
 
 #endif  // TZM_MMX_M64_H

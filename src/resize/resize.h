@@ -144,15 +144,6 @@ static inline int32_t ResizeWideColumns(const ResizeOffset* colOffsets, int32_t 
   return below < count - 1 ? below : count - 1;
 }
 
-// MMX code is kept out of line: the compiler does not know that the MMX
-// registers alias the x87 stack, so no x87 value of a caller may be live
-// while MMX instructions run. A call boundary guarantees that.
-#if defined(__GNUC__)
-#define TZM_MMX_OUT_OF_LINE __attribute__((noinline))
-#else
-#define TZM_MMX_OUT_OF_LINE
-#endif
-
 // Nearest neighbour: one implementation for every class.
 void ResizeNearestRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t dstStep, int32_t dstWidth,
                        int32_t dstHeight, const ResizeOffset* rowOffsets,

@@ -10,6 +10,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "mmx/m64.h"
 #include "resize/resize.h"
 #include "resize/super_rows_driver.h"
 
