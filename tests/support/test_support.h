@@ -10,6 +10,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -134,6 +135,15 @@ struct ClassParamName {
 };
 
 }  // namespace tzm_test
+
+namespace tzm {
+
+// How GoogleTest prints a class (a test parameter, a value in a failed
+// check): by its name, "generic" to "sse2", rather than its number. Found by
+// argument-dependent lookup, so it lives beside the enum's namespace.
+inline void PrintTo(CpuClass cpuClass, std::ostream* os) { *os << tzm_test::ClassName(cpuClass); }
+
+}  // namespace tzm
 
 // Skips the test unless the class can be bound here; binds it otherwise.
 #define TZM_BIND_OR_SKIP(scope, cls)                                                     \
