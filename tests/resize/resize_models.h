@@ -1,6 +1,10 @@
 // Plain scalar models of the resize, written out from the rules without the
-// library's tables or row driving: the destination of every call is computed
-// pixel by pixel from the source. The suites compare each class against them.
+// library's tables or row driving: the axis entries (source index and weight
+// per destination index) of the nearest, linear and cubic methods, the whole
+// resize of those methods, and super-sampling (its derived values, the
+// footprint of each destination index, the destination). The destination of
+// every call is computed pixel by pixel from the source; the suites compare
+// each class against these models.
 #ifndef TZM_TESTS_RESIZE_MODELS_H
 #define TZM_TESTS_RESIZE_MODELS_H
 
@@ -202,6 +206,178 @@ static inline std::vector<uint8_t> Resize(const Image& src, ImageRect roi, Image
     }
   }
   return out;
+}
+
+// ---- Super-sampling -----------------------------------------------------------
+
+// The arguments of a super-sampling call besides the source image.
+struct SuperCall {
+  ImageRect roi;
+  ImageSize dstSize;
+  double xFactor, yFactor;
+};
+
+// The values derived from a call, written out from their definitions: the
+// ROI clipped to the image, the destination size, the footprint (sx, sy) of
+// one destination pixel, the columns accumulated per row, the mean's factor
+// and the mode (2 x fractional sx + fractional sy).
+struct SuperDerived {
+  int32_t roiW, roiH, dstW, dstH, accColumns, mode;
+  double sx, sy, area;
+};
+
+static inline SuperDerived SuperDerive(int32_t imageWidth, int32_t imageHeight,
+                                       const SuperCall& c) {
+  SuperDerived d;
+  d.roiW = c.roi.x + c.roi.width > imageWidth ? imageWidth - c.roi.x : c.roi.width;
+  d.roiH = c.roi.y + c.roi.height > imageHeight ? imageHeight - c.roi.y : c.roi.height;
+  d.dstW = tzm_test::ScaledLength(d.roiW, c.xFactor, c.dstSize.width);
+  d.dstH = tzm_test::ScaledLength(d.roiH, c.yFactor, c.dstSize.height);
+  d.sx = 1.0 / c.xFactor;
+  d.sy = 1.0 / c.yFactor;
+  d.area = c.xFactor * c.yFactor;
+  d.accColumns = static_cast<int32_t>(d.sx * (d.dstW + 1)) + 1;
+  if (d.accColumns > d.roiW) d.accColumns = d.roiW;
+  d.mode = 2 * (d.sx != trunc(d.sx)) + (d.sy != trunc(d.sy));
+  return d;
+}
+
+// One term of a footprint along one axis: unit (row or column) `index`,
+// added whole, `count` times (a run past the ROI's edge, counted at once),
+// or with a fractional weight.
+struct SuperTerm {
+  enum Kind { kWhole, kRepeat, kWeighted } kind;
+  int64_t index;
+  int64_t count;
+  double weight;
+};
+
+// The terms of every destination index along an axis of `units` available
+// rows or columns: footprint `s`, whole or fractional, `dstCount` indexes.
+// Units at or past the edge read as the last one; a run of such whole units
+// is one kRepeat term.
+static inline std::vector<std::vector<SuperTerm>> SuperAxisTerms(double s, bool fractional,
+                                                                 int32_t units,
+                                                                 int32_t dstCount) {
+  const int64_t k = static_cast<int64_t>(floor(s));
+  const double frac0 = s - static_cast<double>(k);
+  auto clampIndex = [&](int64_t i) { return i < units ? i : int64_t{units} - 1; };
+  std::vector<std::vector<SuperTerm>> all(dstCount);
+  auto whole = [&](std::vector<SuperTerm>& t, int64_t first, int64_t count) {
+    int64_t missing = 0;
+    for (int64_t i = first; i < first + count; ++i) {
+      if (i < units) {
+        t.push_back({SuperTerm::kWhole, i, 1, 1.0});
+      } else {
+        ++missing;
+      }
+    }
+    if (missing > 0) t.push_back({SuperTerm::kRepeat, int64_t{units} - 1, missing, 0.0});
+  };
+  auto weighted = [&](std::vector<SuperTerm>& t, int64_t i, double w) {
+    t.push_back({SuperTerm::kWeighted, clampIndex(i), 0, w});
+  };
+  if (!fractional) {
+    for (int32_t i = 0; i < dstCount; ++i) whole(all[i], i * k, k);
+    return all;
+  }
+  const double eps = tzm_test::kModelEpsilon;
+  whole(all[0], 0, k);
+  weighted(all[0], k, frac0);
+  int64_t pos = k;
+  double carried = frac0;
+  for (int32_t i = 1; i < dstCount; ++i) {
+    const double d = 1.0 - carried;
+    const double x = s - d;
+    const double n = floor(x + eps);
+    const int64_t count = n > 0.0 ? static_cast<int64_t>(n) : 0;
+    if (d > eps) {
+      weighted(all[i], pos, d);
+      pos += 1;
+    }
+    whole(all[i], pos, count);
+    pos += count;
+    carried = x - n;
+    if (carried > eps) weighted(all[i], pos, carried);
+  }
+  return all;
+}
+
+// The destination (dstW x dstH pixels, rows of 3 x dstW bytes) a class
+// should produce for a valid super-sampling call, and the derived values in
+// *out. floatSums: the running sums of a pixel are floats rounded after
+// every addition (SSE, SSE2) instead of one double rounded at the end
+// (generic, MMX).
+static inline std::vector<uint8_t> SuperResize(const Image& src, const SuperCall& c,
+                                               bool floatSums, SuperDerived* out) {
+  const SuperDerived d = SuperDerive(src.width, src.height, c);
+  *out = d;
+  const uint8_t* origin = src.data + static_cast<intptr_t>(c.roi.y) * src.step + 3 * c.roi.x;
+  const int32_t samples = 3 * d.accColumns;
+  const auto rowTerms = SuperAxisTerms(d.sy, (d.mode & 1) != 0, d.roiH, d.dstH);
+  const auto colTerms = SuperAxisTerms(d.sx, (d.mode & 2) != 0, d.accColumns, d.dstW);
+  std::vector<uint8_t> result(static_cast<size_t>(3) * d.dstW * d.dstH);
+  auto toByte = [&](double s) {  // the rounded mean, kept within 0..255
+    const int64_t t = static_cast<int64_t>(s * d.area + 0.5);
+    return static_cast<uint8_t>(t > 255 ? 255 : t);
+  };
+  for (int32_t i = 0; i < d.dstH; ++i) {
+    std::vector<uint32_t> iacc(samples, 0);
+    std::vector<float> facc(samples, 0.0f);
+    for (const SuperTerm& t : rowTerms[i]) {
+      const uint8_t* row = origin + t.index * src.step;
+      for (int32_t j = 0; j < samples; ++j) {
+        const uint8_t p = row[j];
+        if (d.mode == 0) {
+          iacc[j] += p * static_cast<uint32_t>(t.count);
+        } else if (t.kind == SuperTerm::kWhole) {
+          facc[j] = static_cast<float>(static_cast<double>(facc[j]) + p);
+        } else {
+          const double w = t.kind == SuperTerm::kRepeat ? static_cast<double>(t.count) : t.weight;
+          facc[j] = static_cast<float>(p * w + static_cast<double>(facc[j]));
+        }
+      }
+    }
+    for (int32_t m = 0; m < d.dstW; ++m) {
+      for (int32_t ch = 0; ch < 3; ++ch) {
+        double s;
+        if (d.mode == 0) {
+          uint64_t sum = 0;
+          for (const SuperTerm& t : colTerms[m]) {
+            sum += uint64_t{iacc[3 * t.index + ch]} * t.count;
+          }
+          s = static_cast<double>(sum);
+        } else if (!floatSums) {
+          double sum = 0.0;
+          for (const SuperTerm& t : colTerms[m]) {
+            const double v = facc[3 * t.index + ch];
+            if (t.kind == SuperTerm::kWhole) {
+              sum = sum + v;
+            } else {
+              sum = sum + v * (t.kind == SuperTerm::kRepeat ? static_cast<double>(t.count)
+                                                            : t.weight);
+            }
+          }
+          s = static_cast<float>(sum);
+        } else {
+          float a = 0.0f;
+          for (const SuperTerm& t : colTerms[m]) {
+            const double v = facc[3 * t.index + ch];
+            if (t.kind == SuperTerm::kWhole) {
+              a = static_cast<float>(static_cast<double>(a) + v);  // a float addition
+            } else {
+              const double w =
+                  t.kind == SuperTerm::kRepeat ? static_cast<double>(t.count) : t.weight;
+              a = static_cast<float>(v * w + static_cast<double>(a));
+            }
+          }
+          s = a;
+        }
+        result[(static_cast<size_t>(i) * d.dstW + m) * 3 + ch] = toByte(s);
+      }
+    }
+  }
+  return result;
 }
 
 }  // namespace tzm_model

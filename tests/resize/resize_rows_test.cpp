@@ -2,8 +2,8 @@
 // model of its own arithmetic: truncating Q14 linear (MMX, SSE2), the
 // double-precision cubic (MMX, as the generic class) and the single-precision
 // cubic with its vector/remainder split (SSE, SSE2). The row-function tests
-// build their tables here from the geometry rules; the whole-resize tests use
-// the tables of ResizeCore.
+// build their tables here from the models' axis entries (resize_models.h);
+// the whole-resize tests use the tables of ResizeCore.
 #include <gtest/gtest.h>
 #include <math.h>
 #include <string.h>
@@ -51,8 +51,6 @@ class Scratch {
 #define SKIP_UNLESS_CPU(cls) \
   if (!tzm_test::ClassRunsHere(cls)) GTEST_SKIP() << tzm_test::ClassName(cls) << " not available"
 
-int32_t Trunc(double v) { return static_cast<int32_t>(v); }
-
 // ---------------------------------------------------------------------------
 // Geometry and tables, from the rules of the resize driver.
 
@@ -68,50 +66,14 @@ struct Image {
   }
 };
 
-// One axis of a linear or cubic resize: source index and position per
-// destination index, with the edge rules applied.
-struct Axis {
-  std::vector<int32_t> index;
-  std::vector<uint16_t> linearWeight;  // Q14, lower/right member
-  std::vector<float> cubicT;
-};
+// One axis of a linear or cubic resize, from the models' axis rules: the
+// source index of the first tap and the weight of each destination index.
+using Axis = std::vector<tzm_model::AxisEntry>;
 
 Axis BuildAxis(bool cubic, int32_t imageLength, int32_t roiStart, int32_t n, double factor,
                int32_t count) {
-  const double p = n * factor;
-  const double inc = p <= 1.0 ? 0.0 : (n - 1) * (1.0 / (p + (-1.0)));
-  Axis a;
-  double pos = 0.0;
-  for (int32_t i = 0; i < count; ++i, pos += inc) {
-    int32_t j = Trunc(pos + 1e-7);
-    if (!cubic) {
-      uint16_t w;
-      if (j == imageLength - 1 - roiStart) {
-        j -= 1;
-        w = 0x4000;
-      } else {
-        w = static_cast<uint16_t>(Trunc((pos - j) * 16384.0 + 1e-7));
-      }
-      a.linearWeight.push_back(w);
-    } else {
-      float t;
-      if (j + roiStart == imageLength - 1) {
-        t = 2.0f;
-        j -= 2;
-      } else if (j + roiStart == 0) {
-        j += 1;
-        t = static_cast<float>(pos - j);
-      } else if (j + roiStart == imageLength - 2) {
-        j -= 1;
-        t = static_cast<float>(pos - j);
-      } else {
-        t = static_cast<float>(pos - j);
-      }
-      a.cubicT.push_back(t);
-    }
-    a.index.push_back(j);
-  }
-  return a;
+  return tzm_model::AxisEntries(cubic ? InterpCubic : InterpLinear, n, factor, count, roiStart,
+                                imageLength);
 }
 
 struct Call {
@@ -142,20 +104,20 @@ struct Tables {
         yCubic(cubic ? dh : 0),
         xCubic(cubic ? dw : 0) {
     for (int32_t i = 0; i < dh; ++i) {
-      rowOffsets[i] = static_cast<ResizeOffset>(rows.index[i]) * img.step;
+      rowOffsets[i] = static_cast<ResizeOffset>(rows[i].index) * img.step;
       if (cubic) {
-        yCubic[i] = rows.cubicT[i];
+        yCubic[i] = rows[i].t;
       } else {
-        yLinear[i] = rows.linearWeight[i];
+        yLinear[i] = static_cast<uint16_t>(rows[i].q14);
       }
     }
     for (int32_t k = 0; k < dw; ++k) {
-      colOffsets[k] = 3 * static_cast<ResizeOffset>(cols.index[k]);
+      colOffsets[k] = 3 * static_cast<ResizeOffset>(cols[k].index);
       if (cubic) {
-        xCubic[k] = cols.cubicT[k];
+        xCubic[k] = cols[k].t;
       } else {
-        xLinear[2 * k] = static_cast<uint16_t>(0x4000 - cols.linearWeight[k]);
-        xLinear[2 * k + 1] = cols.linearWeight[k];
+        xLinear[2 * k] = static_cast<uint16_t>(tzm_test::kModelQ14One - cols[k].q14);
+        xLinear[2 * k + 1] = static_cast<uint16_t>(cols[k].q14);
       }
     }
   }
@@ -502,8 +464,8 @@ TEST_P(VectorRowsTest, NarrowImagesStayInsideTheirBuffers) {
         // Enlarging, the last destination column and row reach the last
         // image column and row.
         if (factor >= 1.0) {
-          ASSERT_EQ(3 * t.cols.index.back() + (cubic ? 8 : 5), 3 * width - 1);
-          ASSERT_EQ(t.rows.index.back() + (cubic ? 2 : 1), img.height - 1);
+          ASSERT_EQ(3 * t.cols.back().index + (cubic ? 8 : 5), 3 * width - 1);
+          ASSERT_EQ(t.rows.back().index + (cubic ? 2 : 1), img.height - 1);
         }
         Destination d(t.dstWidth, t.dstHeight, 0);
         if (cubic) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "resize/resize.h"
+#include "resize_models.h"
 #include "test_support.h"
 #include "tzm/tzm.h"
 
@@ -69,156 +70,22 @@ Status RunSuper(tzm::ResizeSuperRowsFn rows, Image& img, const Call& c, Destinat
                           c.roi, dst.data(), dst.step, c.dstSize, c.xFactor, c.yFactor);
 }
 
-// ---- the scalar model
+// ---- the scalar model (resize_models.h), on this file's images and calls
 
-// The values derived from a call, written out from their definitions.
-struct Derived {
-  int32_t roiW, roiH, dstW, dstH, accColumns, mode;
-  double sx, sy, area;
-};
+using Derived = tzm_model::SuperDerived;
+
+tzm_model::SuperCall ModelCall(const Call& c) {
+  return {c.roi, c.dstSize, c.xFactor, c.yFactor};
+}
 
 Derived Derive(const Image& img, const Call& c) {
-  Derived d;
-  d.roiW = c.roi.x + c.roi.width > img.width ? img.width - c.roi.x : c.roi.width;
-  d.roiH = c.roi.y + c.roi.height > img.height ? img.height - c.roi.y : c.roi.height;
-  d.dstW = tzm_test::ScaledLength(d.roiW, c.xFactor, c.dstSize.width);
-  d.dstH = tzm_test::ScaledLength(d.roiH, c.yFactor, c.dstSize.height);
-  d.sx = 1.0 / c.xFactor;
-  d.sy = 1.0 / c.yFactor;
-  d.area = c.xFactor * c.yFactor;
-  d.accColumns = static_cast<int32_t>(d.sx * (d.dstW + 1)) + 1;
-  if (d.accColumns > d.roiW) d.accColumns = d.roiW;
-  d.mode = 2 * (d.sx != trunc(d.sx)) + (d.sy != trunc(d.sy));
-  return d;
+  return tzm_model::SuperDerive(img.width, img.height, ModelCall(c));
 }
 
-// One term of a footprint along one axis: unit (row or column) `index`,
-// added whole, `count` times (a run past the ROI's edge, counted at once),
-// or with a fractional weight.
-struct Term {
-  enum Kind { kWhole, kRepeat, kWeighted } kind;
-  int64_t index;
-  int64_t count;
-  double weight;
-};
-
-// The terms of every destination index along an axis of `units` available
-// rows or columns: footprint `s`, whole or fractional, `dstCount` indexes.
-// Units at or past the edge read as the last one; a run of such whole units
-// is one kRepeat term.
-std::vector<std::vector<Term>> AxisTerms(double s, bool fractional, int32_t units,
-                                         int32_t dstCount) {
-  const int64_t k = static_cast<int64_t>(floor(s));
-  const double frac0 = s - static_cast<double>(k);
-  auto clampIndex = [&](int64_t i) { return i < units ? i : int64_t{units} - 1; };
-  std::vector<std::vector<Term>> all(dstCount);
-  auto whole = [&](std::vector<Term>& t, int64_t first, int64_t count) {
-    int64_t missing = 0;
-    for (int64_t i = first; i < first + count; ++i) {
-      if (i < units) {
-        t.push_back({Term::kWhole, i, 1, 1.0});
-      } else {
-        ++missing;
-      }
-    }
-    if (missing > 0) t.push_back({Term::kRepeat, int64_t{units} - 1, missing, 0.0});
-  };
-  auto weighted = [&](std::vector<Term>& t, int64_t i, double w) {
-    t.push_back({Term::kWeighted, clampIndex(i), 0, w});
-  };
-  if (!fractional) {
-    for (int32_t i = 0; i < dstCount; ++i) whole(all[i], i * k, k);
-    return all;
-  }
-  whole(all[0], 0, k);
-  weighted(all[0], k, frac0);
-  int64_t pos = k;
-  double carried = frac0;
-  for (int32_t i = 1; i < dstCount; ++i) {
-    const double d = 1.0 - carried;
-    const double x = s - d;
-    const double n = floor(x + 1e-7);
-    const int64_t count = n > 0.0 ? static_cast<int64_t>(n) : 0;
-    if (d > 1e-7) {
-      weighted(all[i], pos, d);
-      pos += 1;
-    }
-    whole(all[i], pos, count);
-    pos += count;
-    carried = x - n;
-    if (carried > 1e-7) weighted(all[i], pos, carried);
-  }
-  return all;
-}
-
-// The destination a class should produce. floatSums: the running sums of a
-// pixel are floats rounded after every addition (SSE, SSE2) instead of one
-// double rounded at the end (generic, MMX).
-std::vector<uint8_t> Model(Image& img, const Call& c, bool floatSums, Derived* out) {
-  const Derived d = Derive(img, c);
-  *out = d;
-  const uint8_t* origin = img.Pixel(c.roi.x, c.roi.y);
-  const int32_t samples = 3 * d.accColumns;
-  const auto rowTerms = AxisTerms(d.sy, (d.mode & 1) != 0, d.roiH, d.dstH);
-  const auto colTerms = AxisTerms(d.sx, (d.mode & 2) != 0, d.accColumns, d.dstW);
-  std::vector<uint8_t> result(static_cast<size_t>(3) * d.dstW * d.dstH);
-  auto toByte = [&](double s) {  // the rounded mean, kept within 0..255
-    const int64_t t = static_cast<int64_t>(s * d.area + 0.5);
-    return static_cast<uint8_t>(t > 255 ? 255 : t);
-  };
-  for (int32_t i = 0; i < d.dstH; ++i) {
-    std::vector<uint32_t> iacc(samples, 0);
-    std::vector<float> facc(samples, 0.0f);
-    for (const Term& t : rowTerms[i]) {
-      const uint8_t* row = origin + t.index * img.step;
-      for (int32_t j = 0; j < samples; ++j) {
-        const uint8_t p = row[j];
-        if (d.mode == 0) {
-          iacc[j] += p * static_cast<uint32_t>(t.count);
-        } else if (t.kind == Term::kWhole) {
-          facc[j] = static_cast<float>(static_cast<double>(facc[j]) + p);
-        } else {
-          const double w = t.kind == Term::kRepeat ? static_cast<double>(t.count) : t.weight;
-          facc[j] = static_cast<float>(p * w + static_cast<double>(facc[j]));
-        }
-      }
-    }
-    for (int32_t m = 0; m < d.dstW; ++m) {
-      for (int32_t ch = 0; ch < 3; ++ch) {
-        double s;
-        if (d.mode == 0) {
-          uint64_t sum = 0;
-          for (const Term& t : colTerms[m]) sum += uint64_t{iacc[3 * t.index + ch]} * t.count;
-          s = static_cast<double>(sum);
-        } else if (!floatSums) {
-          double sum = 0.0;
-          for (const Term& t : colTerms[m]) {
-            const double v = facc[3 * t.index + ch];
-            if (t.kind == Term::kWhole) {
-              sum = sum + v;
-            } else {
-              sum = sum + v * (t.kind == Term::kRepeat ? static_cast<double>(t.count) : t.weight);
-            }
-          }
-          s = static_cast<float>(sum);
-        } else {
-          float a = 0.0f;
-          for (const Term& t : colTerms[m]) {
-            const double v = facc[3 * t.index + ch];
-            if (t.kind == Term::kWhole) {
-              a = static_cast<float>(static_cast<double>(a) + v);  // a float addition
-            } else {
-              const double w = t.kind == Term::kRepeat ? static_cast<double>(t.count) : t.weight;
-              a = static_cast<float>(v * w + static_cast<double>(a));
-            }
-          }
-          s = a;
-        }
-        result[(static_cast<size_t>(i) * d.dstW + m) * 3 + ch] = toByte(s);
-      }
-    }
-  }
-  return result;
+// The destination a class should produce; floatSums as in SuperResize.
+std::vector<uint8_t> Model(const Image& img, const Call& c, bool floatSums, Derived* out) {
+  const tzm_model::Image src = {img.bytes.data(), img.width, img.height, img.step};
+  return tzm_model::SuperResize(src, ModelCall(c), floatSums, out);
 }
 
 bool UsesFloatSums(CpuClass cls) { return cls == tzm::CpuClassSse || cls == tzm::CpuClassSse2; }
