@@ -1,10 +1,11 @@
 // Plain scalar models of the resize, written out from the rules without the
-// library's tables or row driving: the axis entries (source index and weight
-// per destination index) of the nearest, linear and cubic methods, the whole
-// resize of those methods, and super-sampling (its derived values, the
-// footprint of each destination index, the destination). The destination of
-// every call is computed pixel by pixel from the source; the suites compare
-// each class against these models.
+// library's tables or row driving: the arithmetic of one sample in each
+// class (linear; cubic in double and in single precision), the axis entries
+// (source index and weight of each destination index) of the nearest, linear
+// and cubic methods, the whole resize of those methods, and super-sampling
+// (its derived values, the footprint terms of each destination index, the
+// destination). The destination of every call is computed pixel by pixel
+// from the source; the suites compare each class against these models.
 #ifndef TZM_TESTS_RESIZE_MODELS_H
 #define TZM_TESTS_RESIZE_MODELS_H
 
@@ -82,6 +83,70 @@ static inline uint8_t CubicVerticalDouble(float f0, float f1, float f2, float f3
   const double s = (((r0 + c1 * d1) + c2 * d2) + c3 * d3) + tzm_test::kModelEpsilon;
   const double v = trunc(s);
   return static_cast<uint8_t>(v < 0.0 ? 0.0 : v > 255.0 ? 255.0 : v);
+}
+
+// ---- Cubic arithmetic in single precision (SSE and SSE2 classes) --------
+
+// The models' own names for the single-precision constants, written apart
+// from the library's (a test compares the bits): 1/3 rounded to nearest
+// (0x3EAAAAAB) and toward zero (0x3EAAAAAA, the vector parts), and the float
+// nearest 1e-5 (0x3727C5AC) added before the vertical vector part rounds.
+constexpr float kModelCubicThird = 0x1.555556p-2f;
+constexpr float kModelCubicThirdDown = 0x1.555554p-2f;
+constexpr float kModelCubicLift = 0x1.4f8b58p-17f;
+
+// Horizontal pass of one sample: the vector part (the first dw - dw % 4
+// pixels of a row) or the scalar remainder, whose operations differ.
+static inline float CubicHorizontalSingle(bool vectorPart, float t, float p0, float p1, float p2,
+                                          float p3) {
+  if (vectorPart) {
+    const float c1 = t + 1.0f;
+    const float c2 = (t * 0.5f) * c1;
+    const float c3 = (t - 1.0f) * (c2 * kModelCubicThirdDown);
+    const float d1 = p1 - p0;
+    const float d2 = (p2 - p1) - d1;
+    const float d3 = ((p3 - p2) - p2) + (p1 - d2);
+    return (p0 + c1 * d1) + (c2 * d2 + c3 * d3);
+  }
+  const float c1 = 1.0f + t;
+  const float c2 = (t * c1) * 0.5f;
+  const float c3 = ((-1.0f + t) * c2) * kModelCubicThird;
+  const float d1 = p1 - p0;
+  const float d2 = (p2 - p1) - d1;
+  const float d3 = ((p1 - 2.0f * p2) + p3) - d2;
+  return ((p0 + d1 * c1) + d2 * c2) + d3 * c3;
+}
+
+// Truncation toward zero, kept within 0..255 (NaN gives 0).
+static inline uint8_t ClampTrunc(double s) {
+  if (!(s > 0.0)) return 0;
+  if (s >= 255.0) return 255;
+  return static_cast<uint8_t>(static_cast<int32_t>(s));
+}
+
+// Vertical pass of one sample: the vector part (the first 3 dw - 3 dw % 4
+// samples of a row) rounds to nearest, the scalar remainder truncates.
+static inline uint8_t CubicVerticalSingle(bool vectorPart, float t, float r0, float r1, float r2,
+                                          float r3) {
+  if (vectorPart) {
+    const float c1 = t + 1.0f;
+    const float c2 = (t * 0.5f) * c1;
+    const float c3 = ((t - 1.0f) * kModelCubicThirdDown) * c2;
+    const float d1 = r1 - r0;
+    const float d2 = (r2 - r1) - d1;
+    const float d3 = (r3 - d2) + ((r1 - r2) - r2);
+    const float s = ((r0 + c1 * d1) + (c2 * d2 + c3 * d3)) + kModelCubicLift;
+    const float r = nearbyintf(s);  // default rounding: to nearest, ties to even
+    return static_cast<uint8_t>(r < 0.0f ? 0.0f : r > 255.0f ? 255.0f : r);
+  }
+  const double td = t;
+  const double c1 = static_cast<float>(1.0 + td);
+  const double c2 = static_cast<float>((td * c1) * 0.5);
+  const double c3 = static_cast<float>(((td - 1.0) * c2) * static_cast<double>(kModelCubicThird));
+  const double d1 = static_cast<float>(static_cast<double>(r1) - r0);
+  const double d2 = static_cast<float>((static_cast<double>(r2) - r1) - d1);
+  const double d3 = static_cast<float>(((((static_cast<double>(r3) - r2) - r2) + r1) - d2));
+  return ClampTrunc((((r0 + c1 * d1) + c2 * d2) + c3 * d3) + tzm_test::kModelEpsilon);
 }
 
 // ---- Geometry --------------------------------------------------------------

@@ -169,58 +169,9 @@ std::vector<uint8_t> LinearTruncModel(const Tables& t, int32_t srcStep) {
   return LinearModel(t, srcStep, LinearRounding::kTrunc);
 }
 
-const float kK = 0x1.555556p-2f;      // 0x3EAAAAAB
-const float kKDown = 0x1.555554p-2f;  // 0x3EAAAAAA
-const float kE = 0x1.4f8b58p-17f;     // 0x3727C5AC
-
-// Horizontal single-precision arithmetic of one sample (vector part or
-// scalar remainder).
-float CubicHorizontalSingle(bool vectorPart, float t, float p0, float p1, float p2, float p3) {
-  if (vectorPart) {
-    const float c1 = t + 1.0f;
-    const float c2 = (t * 0.5f) * c1;
-    const float c3 = (t - 1.0f) * (c2 * kKDown);
-    const float d1 = p1 - p0;
-    const float d2 = (p2 - p1) - d1;
-    const float d3 = ((p3 - p2) - p2) + (p1 - d2);
-    return (p0 + c1 * d1) + (c2 * d2 + c3 * d3);
-  }
-  const float c1 = 1.0f + t;
-  const float c2 = (t * c1) * 0.5f;
-  const float c3 = ((-1.0f + t) * c2) * kK;
-  const float d1 = p1 - p0;
-  const float d2 = (p2 - p1) - d1;
-  const float d3 = ((p1 - 2.0f * p2) + p3) - d2;
-  return ((p0 + d1 * c1) + d2 * c2) + d3 * c3;
-}
-
-uint8_t ClampTrunc(double s) {
-  if (!(s > 0.0)) return 0;
-  if (s >= 255.0) return 255;
-  return static_cast<uint8_t>(static_cast<int32_t>(s));
-}
-
-uint8_t CubicVerticalSingle(bool vectorPart, float t, float r0, float r1, float r2, float r3) {
-  if (vectorPart) {
-    const float c1 = t + 1.0f;
-    const float c2 = (t * 0.5f) * c1;
-    const float c3 = ((t - 1.0f) * kKDown) * c2;
-    const float d1 = r1 - r0;
-    const float d2 = (r2 - r1) - d1;
-    const float d3 = (r3 - d2) + ((r1 - r2) - r2);
-    const float s = ((r0 + c1 * d1) + (c2 * d2 + c3 * d3)) + kE;
-    const float r = nearbyintf(s);  // default rounding: to nearest, ties to even
-    return static_cast<uint8_t>(r < 0.0f ? 0.0f : r > 255.0f ? 255.0f : r);
-  }
-  const double td = t;
-  const double c1 = static_cast<float>(1.0 + td);
-  const double c2 = static_cast<float>((td * c1) * 0.5);
-  const double c3 = static_cast<float>(((td - 1.0) * c2) * static_cast<double>(kK));
-  const double d1 = static_cast<float>(static_cast<double>(r1) - r0);
-  const double d2 = static_cast<float>((static_cast<double>(r2) - r1) - d1);
-  const double d3 = static_cast<float>(((((static_cast<double>(r3) - r2) - r2) + r1) - d2));
-  return ClampTrunc((((r0 + c1 * d1) + c2 * d2) + c3 * d3) + 1e-7);
-}
+// The single-precision arithmetic of the SSE and SSE2 classes, per sample.
+using tzm_model::CubicHorizontalSingle;
+using tzm_model::CubicVerticalSingle;
 
 std::vector<uint8_t> CubicModel(bool single, const Tables& t, int32_t srcStep) {
   const int32_t n = 3 * t.dstWidth;
@@ -899,9 +850,9 @@ TEST(CubicRowsExamples, ConstantsHaveTheirBits) {
   EXPECT_EQ(bits(tzm::kCubicThird), 0x3EAAAAABu);
   EXPECT_EQ(bits(tzm::kCubicThirdDown), 0x3EAAAAAAu);
   EXPECT_EQ(bits(tzm::kCubicLift), 0x3727C5ACu);
-  EXPECT_EQ(bits(tzm::kCubicThird), bits(kK));
-  EXPECT_EQ(bits(tzm::kCubicThirdDown), bits(kKDown));
-  EXPECT_EQ(bits(tzm::kCubicLift), bits(kE));
+  EXPECT_EQ(bits(tzm::kCubicThird), bits(tzm_model::kModelCubicThird));
+  EXPECT_EQ(bits(tzm::kCubicThirdDown), bits(tzm_model::kModelCubicThirdDown));
+  EXPECT_EQ(bits(tzm::kCubicLift), bits(tzm_model::kModelCubicLift));
   EXPECT_EQ(tzm::kCubicRemainderLift, 1e-7);
 }
 
