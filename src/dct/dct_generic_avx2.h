@@ -17,6 +17,49 @@ namespace {
 // Eight 32-bit lanes as a constant expression.
 typedef int32_t Int32x8 __attribute__((vector_size(32)));
 
+#if defined(__i386__)
+// The constants of both transforms, eight lanes each, in one table. A 32-bit
+// build has seven general registers: one address for all of them, hidden
+// behind an empty asm (which the compiler forms once), leaves every constant
+// a memory operand at a fixed offset, where an address per constant would
+// spill.
+constexpr uint32_t kLaneConstants[] = {
+    1u << 11, 1u << 20, 32,    2048,  32768, 0xFFFF, 799,   1130,  3218,  3406,  4816,
+    5681,     5793,     6393,  9041,  17734, 25080,  25746, 27246, 38531, 45451, 46341,
+    60547};
+constexpr int32_t kLaneConstantCount = sizeof(kLaneConstants) / sizeof(kLaneConstants[0]);
+
+constexpr int32_t LaneConstantIndex(uint32_t c) {
+  for (int32_t i = 0; i < kLaneConstantCount; ++i) {
+    if (kLaneConstants[i] == c) return i;
+  }
+  return -1;
+}
+
+struct alignas(32) LaneConstantTable {
+  int32_t lanes[kLaneConstantCount][8];
+};
+
+constexpr LaneConstantTable MakeLaneConstantTable() {
+  LaneConstantTable table{};
+  for (int32_t i = 0; i < kLaneConstantCount; ++i) {
+    for (int32_t j = 0; j < 8; ++j) table.lanes[i][j] = static_cast<int32_t>(kLaneConstants[i]);
+  }
+  return table;
+}
+
+constexpr LaneConstantTable kLaneConstantTable = MakeLaneConstantTable();
+
+// Constant c in every lane, read from memory (see kLaneConstants).
+template <uint32_t kC>
+inline __m256i Broadcast256() {
+  constexpr int32_t index = LaneConstantIndex(kC);
+  static_assert(index >= 0, "a DCT constant missing from kLaneConstants");
+  const LaneConstantTable* table = &kLaneConstantTable;
+  __asm__("" : "+r"(table));
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(table->lanes[index]));
+}
+#else
 // Constant c in every lane, read from memory. The compiler would otherwise
 // build each one in a general register and broadcast it, taking the shuffle
 // units the transposes and shifts need; hiding the table's address behind an
@@ -31,6 +74,7 @@ inline __m256i Broadcast256() {
   __asm__("" : "+r"(value));
   return reinterpret_cast<__m256i>(*value);
 }
+#endif
 
 struct Lanes256 {
   using T = __m256i;
@@ -113,6 +157,36 @@ inline void TransposeLow16(const __m256i* r, __m256i* q) {
   q[1] = _mm256_unpackhi_epi64(b0, b2);
   q[2] = _mm256_unpacklo_epi64(b1, b3);
   q[3] = _mm256_unpackhi_epi64(b1, b3);
+}
+
+// The block's 16-bit values at any address as eight registers of 32-bit
+// lanes, c[x] holding sample x of every row, the rows in the lane order
+// 0, 2, 4, 6, 1, 3, 5, 7 (kColumnLaneRows): each load takes two rows, one per
+// 128-bit half, so the transpose never crosses the halves, and the caller
+// names the rows by that order instead of moving them. Four registers of row
+// pairs while transposing, where LoadRow256 and Transpose8x8 hold eight: a
+// 32-bit build has eight vector registers.
+constexpr int32_t kColumnLaneRows[8] = {0, 2, 4, 6, 1, 3, 5, 7};
+
+inline void LoadColumns256(const int16_t* src, __m256i* c) {
+  __m256i y[4];
+  for (int32_t m = 0; m < 4; ++m) {
+    const __m128i* rows = reinterpret_cast<const __m128i*>(src + 16 * m);
+    y[m] = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(rows)),
+                                   _mm_loadu_si128(rows + 1), 1);
+  }
+  // Per half, samples 0..3 (a0, a2) and 4..7 (a1, a3) of two rows
+  // interleaved: rows 0 and 2 (1 and 3 in the high half), then 4 and 6.
+  const __m256i a0 = _mm256_unpacklo_epi16(y[0], y[1]), a1 = _mm256_unpackhi_epi16(y[0], y[1]);
+  const __m256i a2 = _mm256_unpacklo_epi16(y[2], y[3]), a3 = _mm256_unpackhi_epi16(y[2], y[3]);
+  // z[j]: samples 2j and 2j + 1 of four rows per half.
+  const __m256i z[4] = {_mm256_unpacklo_epi32(a0, a2), _mm256_unpackhi_epi32(a0, a2),
+                        _mm256_unpacklo_epi32(a1, a3), _mm256_unpackhi_epi32(a1, a3)};
+  for (int32_t j = 0; j < 4; ++j) {
+    // Each value in the high 16 bits of its lane, shifted down with its sign.
+    c[2 * j] = _mm256_srai_epi32(_mm256_unpacklo_epi16(z[j], z[j]), 16);
+    c[2 * j + 1] = _mm256_srai_epi32(_mm256_unpackhi_epi16(z[j], z[j]), 16);
+  }
 }
 
 // Rows y and y + 4 of q[y] (TransposeLow16) sign-extended to 32-bit lanes:
