@@ -7,7 +7,9 @@
 // tap bytes are loaded whole and shuffled so that every sample has its four
 // taps in one 32-bit lane, in the order of the samples in the output row;
 // the exact integer differences come from byte multiply-adds; the
-// coefficients of the four pixels are formed once and spread to the samples.
+// coefficients of the four pixels are formed once per call, already spread
+// to the samples, in a table that every source row's pass reads (without it,
+// each pass forms and spreads them).
 // Vertical pass: sixteen samples per step, truncated with the exact
 // truncating conversion and clamped by saturating packs. The pixels and
 // samples left over go through the scalar code.
@@ -73,6 +75,57 @@ static inline Coefficients4 CoefficientsOf4(__m128 t) {
   k.c3 = _mm256_mul_pd(_mm256_mul_pd(_mm256_sub_pd(td, one), k.c2),
                        _mm256_set1_pd(static_cast<double>(kCubicThird)));
   return k;
+}
+
+// Formed once per call for every source row (the same doubles each time):
+// for each group of four pixels and each of its three registers of samples,
+// the c1, c2 and c3 of the pixels the samples fall in, nine packed registers.
+// The pass then multiplies by memory operands: no coefficient lives in a
+// register across the group, which a 32-bit build (eight vector registers)
+// would otherwise spill, and no lane permutation runs per row.
+static inline void FillSpreadCoefficients(const float* xWeights, int32_t dstWidth,
+                                          __m256d* table) {
+  for (int32_t x = 0; x + 4 <= dstWidth; x += 4, table += 9) {
+    const Coefficients4 k = CoefficientsOf4(_mm_loadu_ps(xWeights + x));
+    // Samples 0..3: pixels 0, 0, 0, 1; 4..7: 1, 1, 2, 2; 8..11: 2, 3, 3, 3.
+    table[0] = _mm256_permute4x64_pd(k.c1, 0x40);
+    table[1] = _mm256_permute4x64_pd(k.c2, 0x40);
+    table[2] = _mm256_permute4x64_pd(k.c3, 0x40);
+    table[3] = _mm256_permute4x64_pd(k.c1, 0xA5);
+    table[4] = _mm256_permute4x64_pd(k.c2, 0xA5);
+    table[5] = _mm256_permute4x64_pd(k.c3, 0xA5);
+    table[6] = _mm256_permute4x64_pd(k.c1, 0xFE);
+    table[7] = _mm256_permute4x64_pd(k.c2, 0xFE);
+    table[8] = _mm256_permute4x64_pd(k.c3, 0xFE);
+  }
+}
+
+// The pass of CubicHorizontalPass with the coefficients read from a table
+// of FillSpreadCoefficients: the same operations on the same values.
+static inline void SpreadHorizontalPass(const uint8_t* srcRow, int32_t dstWidth,
+                                        const ResizeOffset* colOffsets, const float* xWeights,
+                                        const __m256d* table, float* out) {
+  const __m128i shuffle0 = _mm_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1);
+  const __m128i shuffle1 = _mm_setr_epi8(1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1, 0, 3, 6, 9);
+  const __m128i shuffle2 = _mm_setr_epi8(2, 5, 8, 11, -1, -1, -1, -1, 0, 3, 6, 9, 1, 4, 7, 10);
+  const __m128i shuffle3 = _mm_setr_epi8(-1, -1, -1, -1, 0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11);
+  const int32_t m = dstWidth - dstWidth % 4;
+  const uint8_t* base = srcRow - kResizeChannels;
+  float* o = out;
+  for (int32_t x = 0; x < m; x += 4, table += 9, o += 12) {
+    // Each pixel's taps loaded just before the register that first takes them.
+    const __m128i q0 = _mm_shuffle_epi8(LoadTaps(base + colOffsets[x]), shuffle0);
+    const __m128i q1 = _mm_shuffle_epi8(LoadTaps(base + colOffsets[x + 1]), shuffle1);
+    _mm_storeu_ps(o, HorizontalSample(TapsOf(_mm_blend_epi32(q0, q1, 0x8)), table[0], table[1],
+                                      table[2]));
+    const __m128i q2 = _mm_shuffle_epi8(LoadTaps(base + colOffsets[x + 2]), shuffle2);
+    _mm_storeu_ps(o + 4, HorizontalSample(TapsOf(_mm_blend_epi32(q1, q2, 0xC)), table[3],
+                                          table[4], table[5]));
+    const __m128i q3 = _mm_shuffle_epi8(LoadTaps(base + colOffsets[x + 3]), shuffle3);
+    _mm_storeu_ps(o + 8, HorizontalSample(TapsOf(_mm_blend_epi32(q2, q3, 0xE)), table[6],
+                                          table[7], table[8]));
+  }
+  CubicHorizontalDouble(srcRow, dstWidth - m, colOffsets + m, xWeights + m, o);
 }
 
 }  // namespace
@@ -184,11 +237,25 @@ __attribute__((force_align_arg_pointer)) void ResizeCubicRows(
     int32_t dstHeight, const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,
     const float* yWeights, const float* xWeights, float* bufA, float* bufB, float* bufC,
     float* bufD) {
+  // The spread horizontal coefficients once per call, in scratch (without
+  // it every pass forms them: the same doubles).
+  __m256d* const table =
+      dstWidth >= 4 ? static_cast<__m256d*>(ScratchAlloc(9 * (dstWidth / 4), 32)) : nullptr;
+  if (table != nullptr) FillSpreadCoefficients(xWeights, dstWidth, table);
+  const auto horizontal = [table](const uint8_t* srcRow, int32_t width,
+                                  const ResizeOffset* cols, const float* weights, float* out) {
+    if (table != nullptr) {
+      SpreadHorizontalPass(srcRow, width, cols, weights, table, out);
+    } else {
+      CubicHorizontalPass(srcRow, width, cols, weights, out);
+    }
+  };
   // The rows that share the four buffered rows (an enlargement) form the
   // taps once for up to four rows.
   DriveCubicRowGroups<CubicGenericVerticalRows<VerticalOps>>(
-      &CubicHorizontalPass, &CubicVerticalPass, srcRoiOrigin, dst, srcStep, dstStep, dstWidth,
-      dstHeight, rowOffsets, colOffsets, yWeights, xWeights, bufA, bufB, bufC, bufD);
+      horizontal, &CubicVerticalPass, srcRoiOrigin, dst, srcStep, dstStep, dstWidth, dstHeight,
+      rowOffsets, colOffsets, yWeights, xWeights, bufA, bufB, bufC, bufD);
+  ScratchFree(table);
 }
 
 }  // namespace generic_avx2
