@@ -166,14 +166,45 @@ using ResizeCubicRowsFn = void (*)(const uint8_t* srcRoiOrigin, uint8_t* dst, in
                                    const float* yWeights, const float* xWeights, float* bufA,
                                    float* bufB, float* bufC, float* bufD);
 
-// Returns 1 when the accumulation row could be obtained (and the destination
-// was written), 0 otherwise (nothing written). srcRows is the height of the
-// cropped ROI: a footprint that reaches below it counts the ROI's last row
-// again instead of reading past it.
-using ResizeSuperRowsFn = int32_t (*)(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,
-                                      int32_t dstStep, int32_t accColumns, int32_t srcRows,
-                                      int32_t dstWidth, int32_t dstHeight, double sx, double sy,
-                                      double area, int32_t superMode);
+// The four kinds of super-sampling call: whether the footprint's columns and
+// rows are whole (the reciprocal factor a whole number) or fractional. The
+// value is 2 x (columns fractional) + (rows fractional). Whole columns and
+// rows keep 32-bit integer sums, every other mode float accumulators.
+enum SuperMode : int32_t {
+  SuperModeWhole = 0,              // whole columns, whole rows
+  SuperModeFractionalRows = 1,     // whole columns, fractional rows
+  SuperModeFractionalColumns = 2,  // fractional columns, whole rows
+  SuperModeFractional = 3,         // fractional columns and rows
+};
+
+static inline bool SuperColumnsFractional(SuperMode mode) {
+  return mode == SuperModeFractionalColumns || mode == SuperModeFractional;
+}
+static inline bool SuperRowsFractional(SuperMode mode) {
+  return mode == SuperModeFractionalRows || mode == SuperModeFractional;
+}
+
+// What ResizeSuper hands to a class's super-sampling rows: the whole
+// destination of one call.
+struct SuperRowsArgs {
+  const uint8_t* srcRoiOrigin;  // first byte of the ROI's top-left pixel
+  int32_t srcStep;
+  uint8_t* dst;
+  int32_t dstStep;
+  int32_t accColumns;  // B: source columns accumulated per destination row
+  int32_t srcRows;     // h': rows of the cropped ROI
+  int32_t dstWidth;    // dw'
+  int32_t dstHeight;   // dh'
+  double sx, sy;       // the footprint in source columns and rows
+  double area;         // the normalising weight xFactor x yFactor
+  SuperMode mode;
+};
+
+// The super-sampling rows of one class: the whole destination. StatusOk once
+// written; StatusNoMemory when the accumulation row cannot be obtained, and
+// then nothing is written. A footprint that reaches below the ROI's srcRows
+// rows counts its last row again instead of reading past it.
+using ResizeSuperRowsFn = Status (*)(const SuperRowsArgs& args);
 
 // The row kernels one processor class runs, one per method.
 struct ResizeClassRows {
@@ -236,14 +267,6 @@ Status ResizeEntry(const ResizeClassRows& rows, const uint8_t* src, ImageSize sr
   void CubicVerticalPass(uint8_t* dstRow, int32_t sampleCount, float t, const float* row0,     \
                          const float* row1, const float* row2, const float* row3);             \
   }
-#define TZM_DECLARE_SUPER_ROWS(ns)                                                                \
-  namespace ns {                                                                                  \
-  int32_t ResizeSuperRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,             \
-                          int32_t dstStep, int32_t accColumns, int32_t srcRows, int32_t dstWidth, \
-                          int32_t dstHeight, double sx, double sy, double area,                   \
-                          int32_t superMode);                                                     \
-  }
-
 TZM_DECLARE_LINEAR_ROWS(generic)
 TZM_DECLARE_LINEAR_ROWS(mmx)
 TZM_DECLARE_LINEAR_ROWS(sse2)
@@ -258,18 +281,18 @@ TZM_DECLARE_CUBIC_ROWS(generic_sse2)
 TZM_DECLARE_CUBIC_ROWS(generic_avx2)
 TZM_DECLARE_CUBIC_ROWS(generic_neon)
 TZM_DECLARE_CUBIC_ROWS(sse2_avx2)
-TZM_DECLARE_SUPER_ROWS(generic)
-TZM_DECLARE_SUPER_ROWS(mmx)
-TZM_DECLARE_SUPER_ROWS(sse)
-TZM_DECLARE_SUPER_ROWS(sse2)
-TZM_DECLARE_SUPER_ROWS(generic_sse2)
-TZM_DECLARE_SUPER_ROWS(generic_avx2)
-TZM_DECLARE_SUPER_ROWS(generic_neon)
-TZM_DECLARE_SUPER_ROWS(sse2_avx2)
+
+// The super-sampling rows each class's super_rows_*.cpp defines.
+namespace generic { Status ResizeSuperRows(const SuperRowsArgs& args); }
+namespace mmx { Status ResizeSuperRows(const SuperRowsArgs& args); }
+namespace sse { Status ResizeSuperRows(const SuperRowsArgs& args); }
+namespace sse2 { Status ResizeSuperRows(const SuperRowsArgs& args); }
+namespace generic_sse2 { Status ResizeSuperRows(const SuperRowsArgs& args); }
+namespace generic_avx2 { Status ResizeSuperRows(const SuperRowsArgs& args); }
+namespace generic_neon { Status ResizeSuperRows(const SuperRowsArgs& args); }
 
 #undef TZM_DECLARE_LINEAR_ROWS
 #undef TZM_DECLARE_CUBIC_ROWS
-#undef TZM_DECLARE_SUPER_ROWS
 
 }  // namespace tzm
 

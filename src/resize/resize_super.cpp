@@ -40,13 +40,22 @@ Status ResizeSuper(ResizeSuperRowsFn superRows, const uint8_t* src, ImageSize sr
   int64_t accColumns = static_cast<int64_t>(TruncToInt32(span)) + 1;
   if (accColumns > g.roiWidth) accColumns = g.roiWidth;
 
-  const int32_t superMode = 2 * (sx - trunc(sx) != 0.0 ? 1 : 0) + (sy - trunc(sy) != 0.0 ? 1 : 0);
-
-  if (superRows(g.srcRoiOrigin, dst, srcStep, dstStep, static_cast<int32_t>(accColumns),
-                g.roiHeight, g.dstWidth, g.dstHeight, sx, sy, area, superMode) == 0) {
-    return StatusNoMemory;
-  }
-  return StatusOk;
+  const bool columnsFractional = sx - trunc(sx) != 0.0;
+  const bool rowsFractional = sy - trunc(sy) != 0.0;
+  SuperRowsArgs args;
+  args.srcRoiOrigin = g.srcRoiOrigin;
+  args.srcStep = srcStep;
+  args.dst = dst;
+  args.dstStep = dstStep;
+  args.accColumns = static_cast<int32_t>(accColumns);
+  args.srcRows = g.roiHeight;
+  args.dstWidth = g.dstWidth;
+  args.dstHeight = g.dstHeight;
+  args.sx = sx;
+  args.sy = sy;
+  args.area = area;
+  args.mode = static_cast<SuperMode>(2 * (columnsFractional ? 1 : 0) + (rowsFractional ? 1 : 0));
+  return superRows(args);
 }
 
 }  // namespace tzm

@@ -1,5 +1,5 @@
-// Super-sampling rows, generic class in AVX2 instructions: the row kernels of
-// super_rows_generic_x86.h (the same operations as the scalar code, several
+// Super-sampling rows, generic class in AVX2 instructions: the operations of
+// super_generic_x86_ops.h (the same operations as the scalar code, several
 // samples at once) under the shared row driving, so the generic bytes; rows
 // added eight floats or four doubles per operation, and the double running
 // sums of a pixel's three channels in one 256-bit register.
@@ -7,7 +7,7 @@
 #include <string.h>
 
 #include "resize/super_rows_driver.h"
-#include "resize/super_rows_generic_x86.h"
+#include "resize/super_generic_x86_ops.h"
 
 namespace tzm {
 namespace generic_avx2 {
@@ -136,13 +136,14 @@ void HalveRow(const uint8_t* r0, const uint8_t* r1, uint8_t* out, int64_t rowByt
 }
 
 // SuperX86HalveWholeCall with HalveRow.
-bool HalveWholeCall(const SuperCall& c, uint8_t* dst, int32_t dstStep, int32_t dstWidth,
-                    int32_t dstHeight) {
-  if (!SuperIsInsideHalving(c, 0, dstWidth, dstHeight)) return false;
+bool HalveWholeCall(const SuperCall& c) {
+  if (!SuperIsInsideHalving(c)) return false;
   const int64_t rowBytes = 3 * static_cast<int64_t>(c.accColumns);
-  for (int32_t i = 0; i < dstHeight; ++i) {
+  const int32_t dstWidth = c.dstWidth;
+  for (int32_t i = 0; i < c.dstHeight; ++i) {
     const uint8_t* r0 = c.origin + static_cast<intptr_t>(2 * i) * c.srcStep;
-    HalveRow(r0, r0 + c.srcStep, dst + static_cast<intptr_t>(i) * dstStep, rowBytes, dstWidth);
+    HalveRow(r0, r0 + c.srcStep, c.dst + static_cast<intptr_t>(i) * c.dstStep, rowBytes,
+             dstWidth);
   }
   return true;
 }
@@ -159,21 +160,16 @@ struct SuperOps : SuperGenericSse2Ops {
                                    int32_t dstWidth, const SuperColumnStep* steps) {
     GenericHorizontalFractionalWith(c, acc, dstRow, dstWidth, steps, PixelBytes);
   }
-  static bool WholeCall(const SuperCall& c, int32_t superMode, uint8_t* dst, int32_t dstStep,
-                        int32_t dstWidth, int32_t dstHeight) {
-    if (superMode == 0) return HalveWholeCall(c, dst, dstStep, dstWidth, dstHeight);
-    return SuperGenericSse2Ops::WholeCall(c, superMode, dst, dstStep, dstWidth, dstHeight);
+  static bool WholeCall(const SuperCall& c) {
+    return c.mode == SuperModeWhole ? HalveWholeCall(c) : SuperX86ThreeHalvesWholeCall(c);
   }
 };
+static_assert(SuperOpsComplete<SuperOps>(), "incomplete super-sampling operations");
 
 }  // namespace
 
-__attribute__((force_align_arg_pointer)) int32_t ResizeSuperRows(
-    const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
-    int32_t accColumns, int32_t srcRows, int32_t dstWidth, int32_t dstHeight, double sx, double sy,
-    double area, int32_t superMode) {
-  return DriveSuperRows<SuperOps>(srcRoiOrigin, dst, srcStep, dstStep, accColumns, srcRows,
-                                  dstWidth, dstHeight, sx, sy, area, superMode);
+__attribute__((force_align_arg_pointer)) Status ResizeSuperRows(const SuperRowsArgs& args) {
+  return DriveSuperRows<SuperOps>(args);
 }
 
 }  // namespace generic_avx2

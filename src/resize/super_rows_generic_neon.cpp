@@ -1,7 +1,7 @@
 // Super-sampling rows, generic class in NEON instructions: the generic
-// arithmetic of super_rows_driver.h, the same bytes. Two reductions common
+// arithmetic of super_generic_ops.h, the same bytes. Two reductions common
 // enough to matter are produced whole here, straight from the source rows;
-// every other call runs the scalar arithmetic (SuperScalarOps).
+// every other call runs the scalar arithmetic (SuperGenericOps).
 //
 // Halving in both directions (mode 0, two whole columns and rows, area 1/4,
 // every footprint inside): each byte is (s + 2) >> 2 of its four samples' sum
@@ -23,19 +23,22 @@
 // S in 16-bit lanes (at most 9 x 255), the conversion in double lanes.
 #include <arm_neon.h>
 
+#include "resize/super_generic_ops.h"
 #include "resize/super_rows_driver.h"
+#include "resize/super_scalar_ops.h"
+#include "resize/super_schedule.h"
 
 namespace tzm {
 namespace generic_neon {
 namespace {
 
-bool HalveWholeCall(const SuperCall& c, int32_t superMode, uint8_t* dst, int32_t dstStep,
-                    int32_t dstWidth, int32_t dstHeight) {
-  if (!SuperIsInsideHalving(c, superMode, dstWidth, dstHeight)) return false;
-  for (int32_t i = 0; i < dstHeight; ++i) {
+bool HalveWholeCall(const SuperCall& c) {
+  if (!SuperIsInsideHalving(c)) return false;
+  const int32_t dstWidth = c.dstWidth;
+  for (int32_t i = 0; i < c.dstHeight; ++i) {
     const uint8_t* r0 = c.origin + static_cast<intptr_t>(2 * i) * c.srcStep;
     const uint8_t* r1 = r0 + c.srcStep;
-    uint8_t* out = dst + static_cast<intptr_t>(i) * dstStep;
+    uint8_t* out = c.dst + static_cast<intptr_t>(i) * c.dstStep;
     int32_t m = 0;
     // Source pixels 2m .. 2m + 15 lie inside: 2 dstWidth <= accColumns.
     for (; m + 8 <= dstWidth; m += 8) {
@@ -55,11 +58,10 @@ bool HalveWholeCall(const SuperCall& c, int32_t superMode, uint8_t* dst, int32_t
 // Whether a call is a factor 1.5 in both directions whose footprints all lie
 // inside the ROI and the accumulated width: destination row or column i
 // reads up to source row or column 3 i / 2 + 1.
-bool IsInsideThreeHalves(const SuperCall& c, int32_t superMode, int32_t dstWidth,
-                         int32_t dstHeight) {
-  return superMode == 3 && c.sx == 1.5 && c.sy == 1.5 &&
-         3 * static_cast<int64_t>(dstHeight - 1) / 2 + 1 < c.srcRows &&
-         3 * static_cast<int64_t>(dstWidth - 1) / 2 + 1 < c.accColumns;
+bool IsInsideThreeHalves(const SuperCall& c) {
+  return c.mode == SuperModeFractional && c.sx == 1.5 && c.sy == 1.5 &&
+         3 * static_cast<int64_t>(c.dstHeight - 1) / 2 + 1 < c.srcRows &&
+         3 * static_cast<int64_t>(c.dstWidth - 1) / 2 + 1 < c.accColumns;
 }
 
 // The output bytes of eight sums S: trunc(S x quarterArea + 0.5), clamped.
@@ -119,9 +121,12 @@ inline void TwiceAndOne(uint8x16_t x, uint8x16_t y, uint16x8_t* low, uint16x8_t*
   *high = vaddw_high_u8(vshll_n_u8(vget_high_u8(x), 1), y);
 }
 
-bool ThreeHalvesWholeCall(const SuperCall& c, int32_t superMode, uint8_t* dst, int32_t dstStep,
-                          int32_t dstWidth, int32_t dstHeight) {
-  if (!IsInsideThreeHalves(c, superMode, dstWidth, dstHeight)) return false;
+bool ThreeHalvesWholeCall(const SuperCall& c) {
+  if (!IsInsideThreeHalves(c)) return false;
+  const int32_t dstWidth = c.dstWidth;
+  const int32_t dstHeight = c.dstHeight;
+  uint8_t* const dst = c.dst;
+  const int32_t dstStep = c.dstStep;
   const ThirdsIndex index = MakeThirdsIndex();
   const float64x2_t quarterArea = vdupq_n_f64(c.area * 0.25);
   // Steps of 32 pixels while their 48 source columns lie inside.
@@ -176,22 +181,14 @@ bool ThreeHalvesWholeCall(const SuperCall& c, int32_t superMode, uint8_t* dst, i
   return true;
 }
 
-struct SuperNeonOps : SuperScalarOps {
-  static bool WholeCall(const SuperCall& c, int32_t superMode, uint8_t* dst, int32_t dstStep,
-                        int32_t dstWidth, int32_t dstHeight) {
-    return HalveWholeCall(c, superMode, dst, dstStep, dstWidth, dstHeight) ||
-           ThreeHalvesWholeCall(c, superMode, dst, dstStep, dstWidth, dstHeight);
-  }
+struct SuperNeonOps : SuperGenericOps {
+  static bool WholeCall(const SuperCall& c) { return HalveWholeCall(c) || ThreeHalvesWholeCall(c); }
 };
+static_assert(SuperOpsComplete<SuperNeonOps>(), "incomplete super-sampling operations");
 
 }  // namespace
 
-int32_t ResizeSuperRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
-                        int32_t accColumns, int32_t srcRows, int32_t dstWidth, int32_t dstHeight,
-                        double sx, double sy, double area, int32_t superMode) {
-  return DriveSuperRows<SuperNeonOps>(srcRoiOrigin, dst, srcStep, dstStep, accColumns, srcRows,
-                                      dstWidth, dstHeight, sx, sy, area, superMode);
-}
+Status ResizeSuperRows(const SuperRowsArgs& args) { return DriveSuperRows<SuperNeonOps>(args); }
 
 }  // namespace generic_neon
 }  // namespace tzm

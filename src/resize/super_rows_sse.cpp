@@ -5,13 +5,13 @@
 // generic class by one in a byte. Weighted rows and columns are formed in
 // double, as in every class. Mode 0 is integer throughout (MMX row sums) and
 // equals the generic class.
-#include "resize/super_rows_sse.h"
-
 #include <string.h>
 #include <xmmintrin.h>
 
+#include "resize/super_mmx_integer_ops.h"
 #include "resize/super_rows_driver.h"
-#include "resize/super_rows_mmx.h"
+#include "resize/super_scalar_ops.h"
+#include "resize/super_single_ops.h"
 
 namespace tzm {
 namespace sse {
@@ -69,35 +69,30 @@ TZM_MMX_OUT_OF_LINE void AddRowScaledFloat(float* acc, const uint8_t* row, float
 }
 
 struct SuperOps
-    : SuperMmxIntegerOps<
-          SuperSingleOps<AddRowsFloat, AddRowScaledFloat, SuperAddRowWeightedF32Scalar>> {
+    : SuperMmxIntegerOps<SuperSingleOps<SuperOps, AddRowsFloat, AddRowScaledFloat,
+                                        SuperAddRowWeightedF32Scalar>> {
   // a := float(column x weight + a), product and sum in double, per channel.
-  static void SumAddColumnWeighted(PixelSum& sum, const float* column, double weight) {
-    const float a0 = _mm_cvtss_f32(sum.a);
-    const float a1 = _mm_cvtss_f32(_mm_shuffle_ps(sum.a, sum.a, _MM_SHUFFLE(1, 1, 1, 1)));
-    const float a2 = _mm_cvtss_f32(_mm_movehl_ps(sum.a, sum.a));
+  static __m128 InsideAddColumnWeighted(__m128 a, const float* column, double weight) {
+    const float a0 = _mm_cvtss_f32(a);
+    const float a1 = _mm_cvtss_f32(_mm_shuffle_ps(a, a, _MM_SHUFFLE(1, 1, 1, 1)));
+    const float a2 = _mm_cvtss_f32(_mm_movehl_ps(a, a));
     const double p0 = static_cast<double>(column[0]) * weight;
     const double p1 = static_cast<double>(column[1]) * weight;
     const double p2 = static_cast<double>(column[2]) * weight;
-    sum.a = _mm_setr_ps(static_cast<float>(p0 + static_cast<double>(a0)),
-                        static_cast<float>(p1 + static_cast<double>(a1)),
-                        static_cast<float>(p2 + static_cast<double>(a2)), 0.0f);
+    return _mm_setr_ps(static_cast<float>(p0 + static_cast<double>(a0)),
+                       static_cast<float>(p1 + static_cast<double>(a1)),
+                       static_cast<float>(p2 + static_cast<double>(a2)), 0.0f);
   }
-  static void StorePixel(const PixelSum& sum, double area, uint8_t* pixel) {
-    SuperStorePixelScalar<SuperOps>(sum, area, pixel);
-  }
-  static void HorizontalU32(const SuperCall& c, const uint32_t* acc, uint8_t* dstRow,
-                            int32_t dstWidth) {
-    SuperHorizontalU32(c, acc, dstRow, 0, dstWidth);
+  static void SumAddColumnWeighted(PixelSum& sum, const float* column, double weight) {
+    sum.a = InsideAddColumnWeighted(sum.a, column, weight);
   }
   static void HorizontalFractional(const SuperCall& c, const float* acc, uint8_t* dstRow,
                                    int32_t dstWidth, const SuperColumnStep* steps);
 };
+static_assert(SuperOpsComplete<SuperOps>(), "incomplete super-sampling operations");
 
 // Modes 2 and 3 with the column schedule: pixels whose columns lie inside
-// (kSuperStepInside) read each column as four floats (the fourth rides
-// along unused) and take power-of-two weights in single precision (the same
-// floats); the others through the shared per-pixel code.
+// through SuperSinglePixelSums; the others through the shared per-pixel code.
 void SuperOps::HorizontalFractional(const SuperCall& c, const float* acc, uint8_t* dstRow,
                                     int32_t dstWidth, const SuperColumnStep* steps) {
   if (steps == nullptr) {
@@ -108,47 +103,19 @@ void SuperOps::HorizontalFractional(const SuperCall& c, const float* acc, uint8_
   for (int32_t m = 1; m < dstWidth; ++m) {
     const SuperColumnStep& st = steps[m];
     uint8_t* pixel = dstRow + 3 * static_cast<intptr_t>(m);
-    if ((st.kinds & kSuperStepInside) == 0) {
+    if (!st.inside) {
       SuperFractionalPixel<SuperOps>(c, acc, st, pixel);
       continue;
     }
     PixelSum sum;
-    SumZero(sum);
-    const float* lead = acc + 3 * static_cast<intptr_t>(st.lead >= 0 ? st.lead : 0);
-    switch (st.kinds & 3) {
-      case 1:  // column x 1.0 + 0.0: the column's floats (never -0.0)
-        sum.a = _mm_loadu_ps(lead);
-        break;
-      case 2:
-        sum.a = _mm_mul_ps(_mm_loadu_ps(lead), _mm_set1_ps(st.leadScale));
-        break;
-      case 3:
-        SumAddColumnWeighted(sum, lead, st.leadWeight);
-        break;
-      default:
-        break;
-    }
-    const float* col = acc + 3 * static_cast<intptr_t>(st.first);
-    for (int32_t q = 0; q < st.count; ++q, col += 3) sum.a = _mm_add_ps(sum.a, _mm_loadu_ps(col));
-    const int32_t trailKind = (st.kinds >> 2) & 3;
-    const float* trail = acc + 3 * static_cast<intptr_t>(st.trail >= 0 ? st.trail : 0);
-    if (trailKind == 3) {
-      SumAddColumnWeighted(sum, trail, st.trailWeight);
-    } else if (trailKind != 0) {
-      sum.a = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(trail), _mm_set1_ps(st.trailScale)), sum.a);
-    }
+    sum.a = SuperSinglePixelSums<SuperOps>(acc, st);
     StorePixel(sum, c.area, pixel);
   }
 }
 
 }  // namespace
 
-int32_t ResizeSuperRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
-                        int32_t accColumns, int32_t srcRows, int32_t dstWidth, int32_t dstHeight,
-                        double sx, double sy, double area, int32_t superMode) {
-  return DriveSuperRows<SuperOps>(srcRoiOrigin, dst, srcStep, dstStep, accColumns, srcRows,
-                                  dstWidth, dstHeight, sx, sy, area, superMode);
-}
+Status ResizeSuperRows(const SuperRowsArgs& args) { return DriveSuperRows<SuperOps>(args); }
 
 }  // namespace sse
 }  // namespace tzm

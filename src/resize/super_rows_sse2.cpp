@@ -16,17 +16,29 @@
 #include <string.h>
 
 #include "resize/super_rows_driver.h"
-#include "resize/super_rows_sse.h"
-#include "resize/super_rows_x86.h"
+#include "resize/super_schedule.h"
+#include "resize/super_single_ops.h"
+#include "resize/super_x86_row_kernels.h"
+#include "resize/super_x86_whole_calls.h"
 
 namespace tzm {
 namespace sse2 {
 namespace {
 
+// a := float(column x weight + a) for the three channels (lane 3 follows
+// along and is never stored), product and sum in double.
+static inline __m128 AddWeighted(__m128 a, __m128 column, __m128d weight) {
+  const __m128d s01 = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(column), weight), _mm_cvtps_pd(a));
+  const __m128d s23 = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(column, column)), weight),
+                                 _mm_cvtps_pd(_mm_movehl_ps(a, a)));
+  return _mm_movelh_ps(_mm_cvtpd_ps(s01), _mm_cvtpd_ps(s23));
+}
+
 // The row kernels, the mode-0 horizontal pass, halving and factor 1.5 are
-// those of super_rows_x86.h (the generic class's in mode 0; the row kernels
-// give the SSE class's single-precision sums).
-struct SuperOps : SuperSingleOps<SuperX86AddRowsFloat, SuperX86AddRowScaledFloat,
+// those of super_x86_row_kernels.h and super_x86_whole_calls.h (the generic
+// class's in mode 0; the row kernels give the SSE class's single-precision
+// sums).
+struct SuperOps : SuperSingleOps<SuperOps, SuperX86AddRowsFloat, SuperX86AddRowScaledFloat,
                                  SuperX86AddRowWeightedDouble> {
   static void AddRowsU32(uint32_t* acc, const uint8_t* row, intptr_t step, int32_t count,
                          int32_t samples) {
@@ -35,12 +47,11 @@ struct SuperOps : SuperSingleOps<SuperX86AddRowsFloat, SuperX86AddRowScaledFloat
   // a := float(column x weight + a), product and sum in double: channels 0
   // and 1 in one packed double, channel 2 (and the zero lane) in the other.
   static void SumAddColumnWeighted(PixelSum& sum, const float* column, double weight) {
-    const __m128d w = _mm_set1_pd(weight);
-    const __m128 c = SuperLoadColumn(column);
-    const __m128d s01 = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(c), w), _mm_cvtps_pd(sum.a));
-    const __m128d s23 = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(c, c)), w),
-                                   _mm_cvtps_pd(_mm_movehl_ps(sum.a, sum.a)));
-    sum.a = _mm_movelh_ps(_mm_cvtpd_ps(s01), _mm_cvtpd_ps(s23));
+    sum.a = AddWeighted(sum.a, SuperLoadColumn(column), _mm_set1_pd(weight));
+  }
+  // The same for a column that lies inside, read as four floats.
+  static __m128 InsideAddColumnWeighted(__m128 a, const float* column, double weight) {
+    return AddWeighted(a, _mm_loadu_ps(column), _mm_set1_pd(weight));
   }
   static void StorePixel(const PixelSum& sum, double area, uint8_t* pixel) {
     const __m128d a = _mm_set1_pd(area);
@@ -53,65 +64,17 @@ struct SuperOps : SuperSingleOps<SuperX86AddRowsFloat, SuperX86AddRowScaledFloat
   }
   static void HorizontalFractional(const SuperCall& c, const float* acc, uint8_t* dstRow,
                                    int32_t dstWidth, const SuperColumnStep* steps);
-  static bool WholeCall(const SuperCall& c, int32_t superMode, uint8_t* dst, int32_t dstStep,
-                        int32_t dstWidth, int32_t dstHeight) {
-    if (superMode == 0) return SuperX86HalveWholeCall(c, dst, dstStep, dstWidth, dstHeight);
-    return SuperX86ThreeHalvesWholeCall(c, superMode, dst, dstStep, dstWidth, dstHeight);
-  }
+  static bool WholeCall(const SuperCall& c) { return SuperX86WholeCall(c); }
 };
+static_assert(SuperOpsComplete<SuperOps>(), "incomplete super-sampling operations");
 
-// a := float(column x weight + a) for the three channels (lane 3 follows
-// along and is never stored), product and sum in double.
-static inline __m128 AddWeighted(__m128 a, __m128 column, __m128d weight) {
-  const __m128d s01 = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(column), weight), _mm_cvtps_pd(a));
-  const __m128d s23 = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(column, column)), weight),
-                                 _mm_cvtps_pd(_mm_movehl_ps(a, a)));
-  return _mm_movelh_ps(_mm_cvtpd_ps(s01), _mm_cvtpd_ps(s23));
-}
-
-// The float sums of one pixel (lanes 0..2; lane 3 rides along unused) with
-// the operations of SuperOps, power-of-two weights in single precision (the
-// same floats). Every column it reads lies at least two before the end of
-// the accumulated width.
-static inline __m128 PixelSums(const float* acc, const SuperColumnStep& st) {
-  __m128 a;
-  switch (st.kinds & 3) {
-    case 1:  // column x 1.0 + 0.0: the column's floats (never -0.0)
-      a = _mm_loadu_ps(acc + 3 * static_cast<intptr_t>(st.lead));
-      break;
-    case 2:
-      a = _mm_mul_ps(_mm_loadu_ps(acc + 3 * static_cast<intptr_t>(st.lead)),
-                     _mm_set1_ps(st.leadScale));
-      break;
-    case 3:
-      a = AddWeighted(_mm_setzero_ps(), _mm_loadu_ps(acc + 3 * static_cast<intptr_t>(st.lead)),
-                      _mm_set1_pd(st.leadWeight));
-      break;
-    default:
-      a = _mm_setzero_ps();
-      break;
-  }
-  const float* col = acc + 3 * static_cast<intptr_t>(st.first);
-  for (int32_t q = 0; q < st.count; ++q, col += 3) a = _mm_add_ps(a, _mm_loadu_ps(col));
-  const int32_t trailKind = (st.kinds >> 2) & 3;
-  if (trailKind != 0) {
-    const __m128 column = _mm_loadu_ps(acc + 3 * static_cast<intptr_t>(st.trail));
-    if (trailKind == 3) {
-      a = AddWeighted(a, column, _mm_set1_pd(st.trailWeight));
-    } else {
-      a = _mm_add_ps(_mm_mul_ps(column, _mm_set1_ps(st.trailScale)), a);
-    }
-  }
-  return a;
-}
-
-// PixelSums of a plain step (kSuperStepPlain: at most one whole column, the
+// SuperSinglePixelSums of a plain step (at most one whole column, the
 // leading and trailing weights 1.0, a power of two or absent) without
 // branches: (lead x leadScale + whole) + trail x trailScale, an absent term
 // read from a column the step has, with the scale 0 (or, for the whole
 // column, masked to zero). Every column sum is a finite float of at least
 // +0.0, so x times 0 is +0.0 and adding +0.0 to such a sum changes nothing:
-// the same floats as PixelSums.
+// the same floats as SuperSinglePixelSums.
 static inline __m128 PlainPixelSums(const float* acc, const SuperColumnStep& st) {
   const int32_t base = st.count != 0 ? st.first : (st.lead >= 0 ? st.lead : st.trail);
   const int32_t lead = st.lead >= 0 ? st.lead : base;
@@ -148,8 +111,8 @@ static inline uint64_t OutputTwoPixels(__m128 a, __m128 b, __m128d area) {
 }
 
 // Modes 2 and 3 with the column schedule: pixels whose columns lie inside
-// (kSuperStepInside) are worked out here, two at a time where both are; the
-// others (and pixel 0) through the shared per-pixel code.
+// are worked out here, two at a time where both are; the others (and pixel
+// 0) through the shared per-pixel code.
 void SuperOps::HorizontalFractional(const SuperCall& c, const float* acc, uint8_t* dstRow,
                                     int32_t dstWidth, const SuperColumnStep* steps) {
   if (steps == nullptr) {
@@ -169,7 +132,7 @@ void SuperOps::HorizontalFractional(const SuperCall& c, const float* acc, uint8_
     // the pair's last column lies inside.
     const __m128 half = _mm_set1_ps(0.5f);
     const float* col = acc + 3;
-    while (m + 2 < dstWidth && (steps[m + 1].kinds & kSuperStepInside) != 0) {
+    while (m + 2 < dstWidth && steps[m + 1].inside) {
       const __m128 odd = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(col), half), _mm_loadu_ps(col + 3));
       const __m128 even =
           _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(col + 9), half), _mm_loadu_ps(col + 6));
@@ -180,7 +143,7 @@ void SuperOps::HorizontalFractional(const SuperCall& c, const float* acc, uint8_
     }
   }
   // Runs of plain steps two pixels at a time.
-  while (m + 2 < dstWidth && (steps[m].kinds & steps[m + 1].kinds & kSuperStepPlain) != 0) {
+  while (m + 2 < dstWidth && steps[m].plain && steps[m + 1].plain) {
     const uint64_t bytes =
         OutputTwoPixels(PlainPixelSums(acc, steps[m]), PlainPixelSums(acc, steps[m + 1]), area);
     memcpy(dstRow + 3 * static_cast<intptr_t>(m), &bytes, 8);  // bytes 6 and 7: written after
@@ -189,14 +152,15 @@ void SuperOps::HorizontalFractional(const SuperCall& c, const float* acc, uint8_
   while (m < dstWidth) {
     uint8_t* pixel = dstRow + 3 * static_cast<intptr_t>(m);
     const SuperColumnStep& st = steps[m];
-    if ((st.kinds & kSuperStepInside) == 0) {
+    if (!st.inside) {
       SuperFractionalPixel<SuperOps>(c, acc, st, pixel);
       m += 1;
       continue;
     }
-    if (m + 1 < dstWidth && (steps[m + 1].kinds & kSuperStepInside) != 0) {
+    if (m + 1 < dstWidth && steps[m + 1].inside) {
       const uint64_t bytes =
-          OutputTwoPixels(PixelSums(acc, st), PixelSums(acc, steps[m + 1]), area);
+          OutputTwoPixels(SuperSinglePixelSums<SuperOps>(acc, st),
+                          SuperSinglePixelSums<SuperOps>(acc, steps[m + 1]), area);
       if (m + 2 < dstWidth) {
         memcpy(pixel, &bytes, 8);  // bytes 6 and 7 are the next pixel's, written after
       } else {
@@ -205,7 +169,7 @@ void SuperOps::HorizontalFractional(const SuperCall& c, const float* acc, uint8_
       m += 2;
       continue;
     }
-    const __m128 a = PixelSums(acc, st);
+    const __m128 a = SuperSinglePixelSums<SuperOps>(acc, st);
     const uint32_t bytes =
         SuperX86OutputBytes(_mm_cvtps_pd(a), _mm_cvtps_pd(_mm_movehl_ps(a, a)), area);
     if (m + 1 < dstWidth) {
@@ -219,12 +183,7 @@ void SuperOps::HorizontalFractional(const SuperCall& c, const float* acc, uint8_
 
 }  // namespace
 
-int32_t ResizeSuperRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
-                        int32_t accColumns, int32_t srcRows, int32_t dstWidth, int32_t dstHeight,
-                        double sx, double sy, double area, int32_t superMode) {
-  return DriveSuperRows<SuperOps>(srcRoiOrigin, dst, srcStep, dstStep, accColumns, srcRows,
-                                  dstWidth, dstHeight, sx, sy, area, superMode);
-}
+Status ResizeSuperRows(const SuperRowsArgs& args) { return DriveSuperRows<SuperOps>(args); }
 
 }  // namespace sse2
 }  // namespace tzm

@@ -203,32 +203,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, SuperStatusTest, ::testing::ValuesIn(kStatusCase
 
 struct Recorded {
   int calls = 0;
-  const uint8_t* origin;
-  uint8_t* dst;
-  int32_t srcStep, dstStep, accColumns, srcRows, dstWidth, dstHeight, mode;
-  double sx, sy, area;
-  int32_t result = 1;
+  tzm::SuperRowsArgs args;
+  Status result = StatusOk;
 };
 Recorded g_recorded;
 
-int32_t RecordingRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
-                      int32_t accColumns, int32_t srcRows, int32_t dstWidth, int32_t dstHeight,
-                      double sx, double sy, double area, int32_t superMode) {
-  Recorded& r = g_recorded;
-  ++r.calls;
-  r.origin = srcRoiOrigin;
-  r.dst = dst;
-  r.srcStep = srcStep;
-  r.dstStep = dstStep;
-  r.accColumns = accColumns;
-  r.srcRows = srcRows;
-  r.dstWidth = dstWidth;
-  r.dstHeight = dstHeight;
-  r.sx = sx;
-  r.sy = sy;
-  r.area = area;
-  r.mode = superMode;
-  return r.result;
+Status RecordingRows(const tzm::SuperRowsArgs& args) {
+  ++g_recorded.calls;
+  g_recorded.args = args;
+  return g_recorded.result;
 }
 
 struct DerivedCase {
@@ -265,9 +248,9 @@ TEST_P(SuperDerivedTest, HandsTheDerivedValuesToTheRows) {
   ASSERT_EQ(tzm::ResizeSuper(&RecordingRows, src.data(), c.srcSize, srcStep, c.roi, dst.data(), 7,
                              c.dstSize, c.xFactor, c.yFactor),
             StatusOk);
-  const Recorded& r = g_recorded;
-  ASSERT_EQ(r.calls, 1);
-  EXPECT_EQ(r.origin, src.data() + c.roi.y * srcStep + 3 * c.roi.x);
+  ASSERT_EQ(g_recorded.calls, 1);
+  const tzm::SuperRowsArgs& r = g_recorded.args;
+  EXPECT_EQ(r.srcRoiOrigin, src.data() + c.roi.y * srcStep + 3 * c.roi.x);
   EXPECT_EQ(r.dst, dst.data());
   EXPECT_EQ(r.srcStep, srcStep);
   EXPECT_EQ(r.dstStep, 7);
@@ -288,7 +271,7 @@ TEST(SuperNoMemoryTest, RowsWithoutAnAccumulationRowGiveNoMemory) {
   std::vector<uint8_t> src(3 * 8 * 8);
   std::vector<uint8_t> dst(3 * 4 * 4, 0x33);
   g_recorded = Recorded();
-  g_recorded.result = 0;
+  g_recorded.result = StatusNoMemory;
   EXPECT_EQ(tzm::ResizeSuper(&RecordingRows, src.data(), {8, 8}, 24, {0, 0, 8, 8}, dst.data(), 12,
                              {4, 4}, 0.5, 0.5),
             StatusNoMemory);
@@ -296,9 +279,9 @@ TEST(SuperNoMemoryTest, RowsWithoutAnAccumulationRowGiveNoMemory) {
   // writes nothing.
   for (CpuClass cls : tzm_test::AllClasses()) {
     if (!tzm_test::ClassRunsHere(cls)) continue;
-    EXPECT_EQ(RowsOf(cls)(src.data(), dst.data(), 24, 12, 0x7FFFFFF0, 8, 4, 4, 2.0, 2.0, 0.25, 0),
-              0)
-        << tzm_test::ClassName(cls);
+    const tzm::SuperRowsArgs args = {
+        src.data(), 24, dst.data(), 12, 0x7FFFFFF0, 8, 4, 4, 2.0, 2.0, 0.25, tzm::SuperModeWhole};
+    EXPECT_EQ(RowsOf(cls)(args), StatusNoMemory) << tzm_test::ClassName(cls);
     for (uint8_t b : dst) ASSERT_EQ(b, 0x33);
   }
 }

@@ -1,24 +1,28 @@
-// Super-sampling rows of the generic class in SSE2 instructions, shared by
-// its SSE2 and AVX2 schedules (super_rows_generic_sse2.cpp,
+// The generic class's super-sampling operations in SSE2 instructions,
+// shared by its SSE2 and AVX2 schedules (super_rows_generic_sse2.cpp,
 // super_rows_generic_avx2.cpp): the same operations as the scalar code of
-// super_rows_driver.h on several samples at once, so the same bytes.
+// super_generic_ops.h on several samples at once, so the same bytes.
 //
-// - The row kernels, the mode-0 horizontal pass, halving and factor 1.5 of
-//   super_rows_x86.h (which the SSE2 class shares).
+// - The row kernels and the mode-0 horizontal pass of
+//   super_x86_row_kernels.h, halving and factor 1.5 of
+//   super_x86_whole_calls.h (which the SSE2 class shares).
 // - The column sums of modes 2 and 3: each pixel's three double running
 //   sums in packed-double lanes, the scalar code's operations in its order;
 //   mode 1 keeps the scalar code.
 //
 // Internal linkage: each including file gets its own copy, built with its
 // flags.
-#ifndef TZM_RESIZE_SUPER_ROWS_GENERIC_X86_H
-#define TZM_RESIZE_SUPER_ROWS_GENERIC_X86_H
+#ifndef TZM_RESIZE_SUPER_GENERIC_X86_OPS_H
+#define TZM_RESIZE_SUPER_GENERIC_X86_OPS_H
 
 #include <emmintrin.h>
 #include <string.h>
 
+#include "resize/super_generic_ops.h"
 #include "resize/super_rows_driver.h"
-#include "resize/super_rows_x86.h"
+#include "resize/super_schedule.h"
+#include "resize/super_x86_row_kernels.h"
+#include "resize/super_x86_whole_calls.h"
 
 namespace tzm {
 namespace {
@@ -36,7 +40,7 @@ static inline void GenericAddRowWeightedFloat(float* acc, const uint8_t* row, do
 }
 
 // Modes 2 and 3 with the column schedule: each pixel whose columns lie
-// inside (kSuperStepInside) keeps its three double running sums in two
+// inside keeps its three double running sums in two
 // packed-double registers (channels 0 and 1, channel 2 and an unused lane),
 // with the scalar code's operations in its order: begun at 0.0, the leading
 // column times its weight, the whole columns, the trailing column times its
@@ -49,15 +53,15 @@ static void GenericHorizontalFractionalWith(const SuperCall& c, const float* acc
                                             const SuperColumnStep* steps,
                                             const PixelBytes& pixelBytes) {
   if (steps == nullptr) {
-    SuperHorizontalFractional<SuperScalarOps>(c, acc, dstRow, dstWidth, nullptr);
+    SuperHorizontalFractional<SuperGenericOps>(c, acc, dstRow, dstWidth, nullptr);
     return;
   }
-  SuperFractionalFirstPixel<SuperScalarOps>(c, acc, dstRow);
+  SuperFractionalFirstPixel<SuperGenericOps>(c, acc, dstRow);
   for (int32_t m = 1; m < dstWidth; ++m) {
     const SuperColumnStep& st = steps[m];
     uint8_t* const pixel = dstRow + 3 * static_cast<intptr_t>(m);
-    if ((st.kinds & kSuperStepInside) == 0) {
-      SuperFractionalPixel<SuperScalarOps>(c, acc, st, pixel);
+    if (!st.inside) {
+      SuperFractionalPixel<SuperGenericOps>(c, acc, st, pixel);
       continue;
     }
     const uint32_t bytes = pixelBytes(acc, st, c.area);
@@ -109,7 +113,7 @@ static inline uint32_t GenericPixelBytesSse2(const float* acc, const SuperColumn
 
 // The generic arithmetic with the row kernels above; the column sums of
 // mode 1 are the scalar code's.
-struct SuperGenericSse2Ops : SuperScalarOps {
+struct SuperGenericSse2Ops : SuperGenericOps {
   static void AddRowsU32(uint32_t* acc, const uint8_t* row, intptr_t step, int32_t count,
                          int32_t samples) {
     SuperX86AddRowsInt(acc, row, step, count, samples);
@@ -129,14 +133,11 @@ struct SuperGenericSse2Ops : SuperScalarOps {
                                    int32_t dstWidth, const SuperColumnStep* steps) {
     GenericHorizontalFractionalWith(c, acc, dstRow, dstWidth, steps, GenericPixelBytesSse2);
   }
-  static bool WholeCall(const SuperCall& c, int32_t superMode, uint8_t* dst, int32_t dstStep,
-                        int32_t dstWidth, int32_t dstHeight) {
-    if (superMode == 0) return SuperX86HalveWholeCall(c, dst, dstStep, dstWidth, dstHeight);
-    return SuperX86ThreeHalvesWholeCall(c, superMode, dst, dstStep, dstWidth, dstHeight);
-  }
+  static bool WholeCall(const SuperCall& c) { return SuperX86WholeCall(c); }
 };
+static_assert(SuperOpsComplete<SuperGenericSse2Ops>(), "incomplete super-sampling operations");
 
 }  // namespace
 }  // namespace tzm
 
-#endif  // TZM_RESIZE_SUPER_ROWS_GENERIC_X86_H
+#endif  // TZM_RESIZE_SUPER_GENERIC_X86_OPS_H

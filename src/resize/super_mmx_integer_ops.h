@@ -1,10 +1,11 @@
-// Mode-0 whole-row sums with MMX 32-bit additions, eight samples at a time,
-// and halving in both directions straight from pairs of source rows; used by
-// the MMX and SSE classes. The sums equal the scalar ones exactly.
+// The integer super-sampling operations of the MMX and SSE classes
+// (SuperMmxIntegerOps): mode-0 whole-row sums with MMX 32-bit additions,
+// eight samples at a time, and halving in both directions straight from
+// pairs of source rows. The sums equal the scalar ones exactly.
 //
 // Internal linkage: each including file gets its own copy, built with its flags.
-#ifndef TZM_RESIZE_SUPER_ROWS_MMX_H
-#define TZM_RESIZE_SUPER_ROWS_MMX_H
+#ifndef TZM_RESIZE_SUPER_MMX_INTEGER_OPS_H
+#define TZM_RESIZE_SUPER_MMX_INTEGER_OPS_H
 
 #include <mmintrin.h>
 #include <stdint.h>
@@ -12,7 +13,8 @@
 
 #include "mmx/m64.h"
 #include "resize/resize.h"
-#include "resize/super_rows_driver.h"
+#include "resize/super_scalar_ops.h"
+#include "resize/super_schedule.h"
 
 namespace tzm {
 
@@ -96,7 +98,7 @@ static TZM_MMX_OUT_OF_LINE void SuperHalveMmx(const uint8_t* origin, intptr_t sr
   _mm_empty();
 }
 
-// The mode-0 operations of the MMX and SSE classes' SuperOps, over the
+// The mode-0 operations of the MMX and SSE classes' operations, over the
 // operations of their floating-point arithmetic: row sums with MMX
 // additions, and halvings in both directions formed directly.
 template <class FloatOps>
@@ -105,14 +107,13 @@ struct SuperMmxIntegerOps : FloatOps {
                          int32_t samples) {
     SuperAddRowsU32Mmx(acc, row, step, count, samples);
   }
-  static bool WholeCall(const SuperCall& c, int32_t superMode, uint8_t* dst, int32_t dstStep,
-                        int32_t dstWidth, int32_t dstHeight) {
-    if (!SuperIsInsideHalving(c, superMode, dstWidth, dstHeight)) return false;
-    SuperHalveMmx(c.origin, c.srcStep, dst, dstStep, dstWidth, dstHeight);
+  static bool WholeCall(const SuperCall& c) {
+    if (!SuperIsInsideHalving(c)) return false;
+    SuperHalveMmx(c.origin, c.srcStep, c.dst, c.dstStep, c.dstWidth, c.dstHeight);
     return true;
   }
 };
 
 }  // namespace tzm
 
-#endif  // TZM_RESIZE_SUPER_ROWS_MMX_H
+#endif  // TZM_RESIZE_SUPER_MMX_INTEGER_OPS_H
