@@ -54,8 +54,11 @@ static void SuperAddWholeRowsU32(const SuperCall& c, uint32_t* acc, int64_t firs
   }
 }
 
+// The same with float accumulators, kept out of the driver's row loop (as
+// one call site it would be inlined there, and its row kernels, sharing
+// registers with the loop, measured a few percent slower).
 template <class Ops>
-static void SuperAddWholeRowsF32(const SuperCall& c, float* acc, int64_t first, int32_t count) {
+__attribute__((noinline)) static void SuperAddWholeRowsF32(const SuperCall& c, float* acc, int64_t first, int32_t count) {
   const int64_t inside = SuperInside(first, count, c.srcRows);
   if (inside > 0) {
     Ops::AddRowsF32(acc, SuperRow(c, first), c.srcStep, static_cast<int32_t>(inside), c.samples);
