@@ -94,7 +94,7 @@ void AddRowWeightedFloat(float* acc, const uint8_t* row, double weight, int32_t 
 // bytes 0..11 of the low lane and pixels 4..7 in those of the high lane,
 // stored at 3m and 3m + 12 (bytes 12..15 of each store are overwritten by
 // the next store or step). Loads reach 52 bytes from pixel 2m of each row,
-// stores through byte 3m + 28: the limits of SuperX86HalveRow.
+// stores through byte 3m + 28: the steps of SuperX86HalveSteps.
 static inline __m256i HalveLanes(const uint8_t* p, intptr_t lo, intptr_t hi, __m256i pairs) {
   const __m256i bytes = _mm256_inserti128_si256(
       _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + lo))),
@@ -111,12 +111,7 @@ void HalveRow(const uint8_t* r0, const uint8_t* r1, uint8_t* out, int64_t rowByt
       _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1, 0, 1, 2, 3, 4, 5,
                        8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
   const __m256i quarter = _mm256_set1_epi16(1 << 13);
-  // The steps m = 0, 8, .. with m + 10 <= dstWidth and 6m + 52 <= rowBytes,
-  // counted once (64-bit comparisons in the loop cost a 32-bit build more
-  // than the vector work).
-  const int64_t byLoads = rowBytes < 52 ? -1 : (rowBytes - 52) / 6;
-  const int64_t last = dstWidth - 10 < byLoads ? dstWidth - 10 : byLoads;
-  const int32_t steps = last < 0 ? 0 : static_cast<int32_t>(last / 8 + 1);
+  const int32_t steps = SuperX86HalveSteps(rowBytes, dstWidth);
   const uint8_t* p0 = r0;
   const uint8_t* p1 = r1;
   uint8_t* o = out;

@@ -86,17 +86,27 @@ static inline void SuperX86HalveRowTail(const uint8_t* r0, const uint8_t* r1, ui
   SuperHalvePixelsScalar(r0, r1, out, m, dstWidth);
 }
 
+// The steps of eight halved pixels m = 0, 8, .. of one row whose loads (52
+// bytes from pixel 2m of each row) stay inside the accumulated width of
+// rowBytes bytes and whose overlapping stores (through byte 3m + 28) stay
+// inside the row: those with m + 10 <= dstWidth and 6m + 52 <= rowBytes.
+// Counted once per row: 64-bit comparisons in the loop cost a 32-bit build
+// more than the vector work.
+static inline int32_t SuperX86HalveSteps(int64_t rowBytes, int32_t dstWidth) {
+  const int64_t byLoads = rowBytes < 52 ? -1 : (rowBytes - 52) / 6;
+  const int64_t last = dstWidth - 10 < byLoads ? dstWidth - 10 : byLoads;
+  return last < 0 ? 0 : static_cast<int32_t>(last / 8 + 1);
+}
+
 // One halved row eight pixels at a time in bytes (SuperX86HalveTwoPixels)
-// while the loads (52 bytes from pixel 2m of each row) stay inside the
-// accumulated width and the overlapping stores (through byte 3m + 28) inside
-// the row, then SuperX86HalveRowTail.
+// for SuperX86HalveSteps, then SuperX86HalveRowTail.
 static inline void SuperX86HalveRow(const uint8_t* r0, const uint8_t* r1, uint8_t* out,
                                     int64_t rowBytes, int32_t dstWidth) {
-  int32_t m = 0;
-  for (; m + 10 <= dstWidth && 6 * static_cast<int64_t>(m) + 52 <= rowBytes; m += 8) {
-    const uint8_t* p0 = r0 + 6 * static_cast<intptr_t>(m);
-    const uint8_t* p1 = r1 + 6 * static_cast<intptr_t>(m);
-    uint8_t* o = out + 3 * static_cast<intptr_t>(m);
+  const int32_t steps = SuperX86HalveSteps(rowBytes, dstWidth);
+  const uint8_t* p0 = r0;
+  const uint8_t* p1 = r1;
+  uint8_t* o = out;
+  for (int32_t step = 0; step < steps; ++step, p0 += 48, p1 += 48, o += 24) {
     for (int32_t k = 0; k < 4; ++k) {
       const __m128i px =
           SuperX86HalveTwoPixels(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p0 + 12 * k)),
@@ -105,7 +115,7 @@ static inline void SuperX86HalveRow(const uint8_t* r0, const uint8_t* r1, uint8_
       _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 6 * k + 3), _mm_srli_si128(px, 6));
     }
   }
-  SuperX86HalveRowTail(r0, r1, out, m, dstWidth);
+  SuperX86HalveRowTail(r0, r1, out, 8 * steps, dstWidth);
 }
 
 // Halving in both directions (mode 0 with two whole columns and rows and the
