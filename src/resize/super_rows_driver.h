@@ -89,20 +89,43 @@ static void SuperVerticalPass(const SuperCall& c, const SuperRowStep& st, void* 
 
 // Mode 0, pixels begin..dstWidth-1: integer sums of kx whole columns per
 // pixel. The sum is kept in 64 bits; within 32 bits (every footprint of at
-// most 2^32 / 255 pixels) it is the same value as a 32-bit sum.
-static inline void SuperHorizontalU32(const SuperCall& c, const uint32_t* acc, uint8_t* dstRow,
-                                      int32_t begin, int32_t dstWidth) {
-  const uint32_t* last = acc + 3 * static_cast<intptr_t>(c.accColumns - 1);
+// most 2^32 / 255 pixels) it is the same value as a 32-bit sum. The call's
+// values are read once into locals (the byte stores could alias the call).
+// Out of the driver's row loop, with registers of its own: the 32-bit build
+// has few.
+__attribute__((noinline)) static void SuperHorizontalU32(const SuperCall& c, const uint32_t* acc,
+                                                         uint8_t* dstRow, int32_t begin,
+                                                         int32_t dstWidth) {
+  const int32_t kx = c.kx;
+  const int32_t accColumns = c.accColumns;
+  const uint32_t* last = acc + 3 * static_cast<intptr_t>(accColumns - 1);
   if (c.byteOfSum != nullptr) {
     // Every sum is at most 255 kx ky, the table's last index: 32 bits suffice.
     const uint8_t* const byteOf = c.byteOfSum;
-    const uint32_t kx = static_cast<uint32_t>(c.kx);
-    for (int32_t m = begin; m < dstWidth; ++m) {
-      const int64_t first = static_cast<int64_t>(m) * c.kx;
-      const uint32_t inside = static_cast<uint32_t>(SuperInside(first, c.kx, c.accColumns));
-      const uint32_t missing = kx - inside;
+    int32_t m = begin;
+    // The pixels whose kx columns all lie inside, (m + 1) kx <= B, first:
+    // nothing missing, so 32-bit counts and a running column pointer.
+    const int32_t insideEnd = accColumns / kx < dstWidth ? accColumns / kx : dstWidth;
+    if (m < insideEnd) {
+      const uint32_t* col = acc + 3 * static_cast<intptr_t>(m) * kx;
+      for (; m < insideEnd; ++m) {
+        uint32_t s0 = 0, s1 = 0, s2 = 0;
+        for (int32_t q = 0; q < kx; ++q, col += 3) {
+          s0 += col[0];
+          s1 += col[1];
+          s2 += col[2];
+        }
+        dstRow[3 * m + 0] = byteOf[s0];
+        dstRow[3 * m + 1] = byteOf[s1];
+        dstRow[3 * m + 2] = byteOf[s2];
+      }
+    }
+    for (; m < dstWidth; ++m) {
+      const int64_t first = static_cast<int64_t>(m) * kx;
+      const uint32_t inside = static_cast<uint32_t>(SuperInside(first, kx, accColumns));
+      const uint32_t missing = static_cast<uint32_t>(kx) - inside;
       uint32_t s0 = missing * last[0], s1 = missing * last[1], s2 = missing * last[2];
-      const uint32_t* col = acc + 3 * static_cast<intptr_t>(first < c.accColumns ? first : 0);
+      const uint32_t* col = acc + 3 * static_cast<intptr_t>(first < accColumns ? first : 0);
       for (uint32_t q = 0; q < inside; ++q, col += 3) {
         s0 += col[0];
         s1 += col[1];
@@ -114,12 +137,13 @@ static inline void SuperHorizontalU32(const SuperCall& c, const uint32_t* acc, u
     }
     return;
   }
+  const double area = c.area;
   for (int32_t m = begin; m < dstWidth; ++m) {
-    const int64_t first = static_cast<int64_t>(m) * c.kx;
-    const int64_t inside = SuperInside(first, c.kx, c.accColumns);
-    const uint64_t missing = static_cast<uint64_t>(c.kx - inside);
+    const int64_t first = static_cast<int64_t>(m) * kx;
+    const int64_t inside = SuperInside(first, kx, accColumns);
+    const uint64_t missing = static_cast<uint64_t>(kx - inside);
     uint64_t s0 = 0, s1 = 0, s2 = 0;
-    const uint32_t* col = acc + 3 * static_cast<intptr_t>(first < c.accColumns ? first : 0);
+    const uint32_t* col = acc + 3 * static_cast<intptr_t>(first < accColumns ? first : 0);
     for (int64_t q = 0; q < inside; ++q, col += 3) {
       s0 += col[0];
       s1 += col[1];
@@ -128,9 +152,9 @@ static inline void SuperHorizontalU32(const SuperCall& c, const uint32_t* acc, u
     s0 += missing * last[0];
     s1 += missing * last[1];
     s2 += missing * last[2];
-    dstRow[3 * m + 0] = SuperOutputByte(static_cast<double>(s0), c.area);
-    dstRow[3 * m + 1] = SuperOutputByte(static_cast<double>(s1), c.area);
-    dstRow[3 * m + 2] = SuperOutputByte(static_cast<double>(s2), c.area);
+    dstRow[3 * m + 0] = SuperOutputByte(static_cast<double>(s0), area);
+    dstRow[3 * m + 1] = SuperOutputByte(static_cast<double>(s1), area);
+    dstRow[3 * m + 2] = SuperOutputByte(static_cast<double>(s2), area);
   }
 }
 
