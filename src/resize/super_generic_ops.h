@@ -72,18 +72,7 @@ inline void SuperGenericAddWeightedColumn(const float* acc, int32_t col, double 
 inline void SuperGenericOps::HorizontalFractional(const SuperCall& c, const float* acc,
                                                   uint8_t* dstRow, int32_t dstWidth,
                                                   const SuperColumnStep* steps) {
-  if (steps == nullptr) {
-    SuperHorizontalFractional<SuperGenericOps>(c, acc, dstRow, dstWidth, nullptr);
-    return;
-  }
-  SuperFractionalFirstPixel<SuperGenericOps>(c, acc, dstRow);
-  for (int32_t m = 1; m < dstWidth; ++m) {
-    const SuperColumnStep& st = steps[m];
-    uint8_t* const pixel = dstRow + 3 * static_cast<intptr_t>(m);
-    if (!st.inside) {
-      SuperFractionalPixel<SuperGenericOps>(c, acc, st, pixel);
-      continue;
-    }
+  const auto insidePixel = [&c, acc](const SuperColumnStep& st, uint8_t* pixel, int32_t) {
     double s0 = 0.0, s1 = 0.0, s2 = 0.0;
     if (st.lead >= 0) SuperGenericAddWeightedColumn(acc, st.lead, st.leadWeight, s0, s1, s2);
     const float* col = acc + 3 * static_cast<intptr_t>(st.first);
@@ -98,7 +87,8 @@ inline void SuperGenericOps::HorizontalFractional(const SuperCall& c, const floa
     pixel[0] = SuperOutputByte(static_cast<double>(f0), c.area);
     pixel[1] = SuperOutputByte(static_cast<double>(f1), c.area);
     pixel[2] = SuperOutputByte(static_cast<double>(f2), c.area);
-  }
+  };
+  SuperHorizontalFractionalInside<SuperGenericOps>(c, acc, dstRow, dstWidth, steps, insidePixel);
 }
 
 }  // namespace

@@ -52,25 +52,16 @@ static void GenericHorizontalFractionalWith(const SuperCall& c, const float* acc
                                             uint8_t* dstRow, int32_t dstWidth,
                                             const SuperColumnStep* steps,
                                             const PixelBytes& pixelBytes) {
-  if (steps == nullptr) {
-    SuperHorizontalFractional<SuperGenericOps>(c, acc, dstRow, dstWidth, nullptr);
-    return;
-  }
-  SuperFractionalFirstPixel<SuperGenericOps>(c, acc, dstRow);
-  for (int32_t m = 1; m < dstWidth; ++m) {
-    const SuperColumnStep& st = steps[m];
-    uint8_t* const pixel = dstRow + 3 * static_cast<intptr_t>(m);
-    if (!st.inside) {
-      SuperFractionalPixel<SuperGenericOps>(c, acc, st, pixel);
-      continue;
-    }
+  const auto insidePixel = [&c, acc, &pixelBytes, dstWidth](const SuperColumnStep& st,
+                                                              uint8_t* pixel, int32_t m) {
     const uint32_t bytes = pixelBytes(acc, st, c.area);
     if (m + 1 < dstWidth) {
       memcpy(pixel, &bytes, 4);  // the fourth byte is the next pixel's, written after
     } else {
       SuperX86StoreThree(pixel, bytes);
     }
-  }
+  };
+  SuperHorizontalFractionalInside<SuperGenericOps>(c, acc, dstRow, dstWidth, steps, insidePixel);
 }
 
 // The three floats of a column (exactly those) as doubles: channels 0 and 1,

@@ -240,6 +240,30 @@ static void SuperHorizontalFractional(const SuperCall& c, const float* acc, uint
   }
 }
 
+// Modes 2 and 3 for operations with a faster form of the pixels whose columns
+// all lie inside the accumulated width: with the schedule, such a pixel m is
+// written by insidePixel(step, pixel, m); pixel 0 and the others go through
+// SuperFractionalPixel. Without it, SuperHorizontalFractional.
+template <class Ops, class InsidePixel>
+static void SuperHorizontalFractionalInside(const SuperCall& c, const float* acc, uint8_t* dstRow,
+                                            int32_t dstWidth, const SuperColumnStep* steps,
+                                            const InsidePixel& insidePixel) {
+  if (steps == nullptr) {
+    SuperHorizontalFractional<Ops>(c, acc, dstRow, dstWidth, nullptr);
+    return;
+  }
+  SuperFractionalFirstPixel<Ops>(c, acc, dstRow);
+  for (int32_t m = 1; m < dstWidth; ++m) {
+    const SuperColumnStep& st = steps[m];
+    uint8_t* const pixel = dstRow + 3 * static_cast<intptr_t>(m);
+    if (st.inside) {
+      insidePixel(st, pixel, m);
+    } else {
+      SuperFractionalPixel<Ops>(c, acc, st, pixel);
+    }
+  }
+}
+
 // ---- the operations
 
 // The operations a class may keep as they are, for its operations type Ops
