@@ -11,32 +11,30 @@
 
 namespace tzm {
 
-using CubicHorizontalPassFn = void (*)(const uint8_t* srcRow, int32_t dstWidth,
-                                       const ResizeOffset* colOffsets, const float* xWeights,
-                                       float* out);
-using CubicVerticalPassFn = void (*)(uint8_t* dstRow, int32_t sampleCount, float t,
-                                     const float* row0, const float* row1, const float* row2,
-                                     const float* row3);
+using CubicHorizontalPassFn = CubicHorizontalPassType*;
+using CubicVerticalPassFn = CubicVerticalPassType*;
 
-// The destination rows in runs: `verticalRun(first, count, r0, r1, r2, r3)`
-// forms the `count` consecutive destination rows from `first` on, which all
-// take the same four buffered rows (an enlargement gives several destination
-// rows per window).
+// The window of four buffered rows moved down the source:
 // `horizontal(srcRow, dstWidth, colOffsets, xWeights, out)` filters one
-// source row (a CubicHorizontalPassFn or any callable like it).
+// source row (a CubicHorizontalPassFn or any callable like it), and
+// `verticalRun(first, count, r0, r1, r2, r3)` forms the `count` consecutive
+// destination rows from `first` on, which all take the same four buffered
+// rows (an enlargement gives several destination rows per window).
 template <class Horizontal, class VerticalRun>
-static inline void DriveCubicRowRuns(const Horizontal& horizontal,
-                                     const VerticalRun& verticalRun, const uint8_t* srcRoiOrigin,
-                                     int32_t srcStep, int32_t dstWidth, int32_t dstHeight,
-                                     const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,
-                                     const float* xWeights, float* bufA, float* bufB, float* bufC,
-                                     float* bufD) {
-  const ResizeOffset step = srcStep;
+static inline void DriveCubicWindow(const CubicRowsArgs& a, const Horizontal& horizontal,
+                                    const VerticalRun& verticalRun) {
+  const uint8_t* const srcRoiOrigin = a.srcRoiOrigin;
+  const int32_t dstWidth = a.dstWidth;
+  const int32_t dstHeight = a.dstHeight;
+  const ResizeOffset* const rowOffsets = a.rowOffsets;
+  const ResizeOffset* const colOffsets = a.colOffsets;
+  const float* const xWeights = a.xWeights;
+  const ResizeOffset step = a.srcStep;
   const ResizeOffset first = rowOffsets[0];
-  float* r0 = bufA;
-  float* r1 = bufB;
-  float* r2 = bufC;
-  float* r3 = bufD;
+  float* r0 = a.bufA;
+  float* r1 = a.bufB;
+  float* r2 = a.bufC;
+  float* r3 = a.bufD;
   const uint8_t* firstRow = srcRoiOrigin + first;
   horizontal(firstRow - step, dstWidth, colOffsets, xWeights, r1);
   horizontal(firstRow, dstWidth, colOffsets, xWeights, r2);
@@ -79,26 +77,38 @@ static inline void DriveCubicRowRuns(const Horizontal& horizontal,
   }
 }
 
-// One destination row at a time: `vertical` blends the four buffered rows
-// into each.
+// One destination row at a time, in order: `vertical` blends the four
+// buffered rows into each. This is also how every class writes destination
+// rows that overlap (ResizeRowsOverlap): each row is written whole before the
+// next, so the bytes that two rows share are those of the later one.
 template <class Horizontal>
-static inline void DriveCubicRows(const Horizontal& horizontal, CubicVerticalPassFn vertical,
-                                  const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,
-                                  int32_t dstStep, int32_t dstWidth, int32_t dstHeight,
-                                  const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,
-                                  const float* yWeights, const float* xWeights, float* bufA,
-                                  float* bufB, float* bufC, float* bufD) {
-  DriveCubicRowRuns(
-      horizontal,
-      [=](int32_t first, int32_t count, const float* r0, const float* r1, const float* r2,
-          const float* r3) {
-        for (int32_t i = first; i < first + count; ++i) {
-          vertical(dst + static_cast<intptr_t>(i) * dstStep, 3 * dstWidth, yWeights[i], r0, r1, r2,
-                   r3);
-        }
-      },
-      srcRoiOrigin, srcStep, dstWidth, dstHeight, rowOffsets, colOffsets, xWeights, bufA, bufB,
-      bufC, bufD);
+static inline void DriveCubicRows(const CubicRowsArgs& a, const Horizontal& horizontal,
+                                  CubicVerticalPassFn vertical) {
+  uint8_t* const dst = a.dst;
+  const int32_t dstStep = a.dstStep;
+  const int32_t sampleCount = kResizeChannels * a.dstWidth;
+  const float* const yWeights = a.yWeights;
+  DriveCubicWindow(a, horizontal,
+                   [=](int32_t first, int32_t count, const float* r0, const float* r1,
+                       const float* r2, const float* r3) {
+                     for (int32_t i = first; i < first + count; ++i) {
+                       vertical(dst + static_cast<intptr_t>(i) * dstStep, sampleCount,
+                                yWeights[i], r0, r1, r2, r3);
+                     }
+                   });
+}
+
+// The rows in runs (DriveCubicWindow), or one at a time with `vertical` where
+// they overlap (DriveCubicRows).
+template <class Horizontal, class VerticalRun>
+static inline void DriveCubicRowRuns(const CubicRowsArgs& a, const Horizontal& horizontal,
+                                     CubicVerticalPassFn vertical,
+                                     const VerticalRun& verticalRun) {
+  if (ResizeRowsOverlap(a.dstStep, a.dstWidth)) {
+    DriveCubicRows(a, horizontal, vertical);
+    return;
+  }
+  DriveCubicWindow(a, horizontal, verticalRun);
 }
 
 // Forms the n (1 to 4) destination rows dstRows[0..n-1], with the weights
@@ -107,39 +117,29 @@ using CubicVerticalRowsFn = void (*)(uint8_t* const* dstRows, const float* ts, i
                                      int32_t sampleCount, const float* row0, const float* row1,
                                      const float* row2, const float* row3);
 
-// The whole call with a vertical pass that also forms several destination
+// DriveCubicRowRuns with a vertical pass that also forms several destination
 // rows from the same buffered rows at once: the rows of a run go to
 // kVerticalRows (a template argument, so that it is called, and can be
-// inlined, directly) in groups of up to four. Destination rows that overlap
-// (a step shorter than the row) are written one whole row after the other
-// with `vertical`, as the rows come.
+// inlined, directly) in groups of up to four.
 template <CubicVerticalRowsFn kVerticalRows, class Horizontal>
-static inline void DriveCubicRowGroups(const Horizontal& horizontal, CubicVerticalPassFn vertical,
-                                       const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,
-                                       int32_t dstStep, int32_t dstWidth, int32_t dstHeight,
-                                       const ResizeOffset* rowOffsets,
-                                       const ResizeOffset* colOffsets, const float* yWeights,
-                                       const float* xWeights, float* bufA, float* bufB,
-                                       float* bufC, float* bufD) {
-  const int32_t sampleCount = 3 * dstWidth;
-  if (dstStep < sampleCount) {
-    DriveCubicRows(horizontal, vertical, srcRoiOrigin, dst, srcStep, dstStep, dstWidth, dstHeight,
-                   rowOffsets, colOffsets, yWeights, xWeights, bufA, bufB, bufC, bufD);
-    return;
-  }
-  DriveCubicRowRuns(
-      horizontal,
-      [=](int32_t first, int32_t count, const float* r0, const float* r1, const float* r2,
-          const float* r3) {
-        for (int32_t i = first; i < first + count; i += 4) {
-          const int32_t n = first + count - i < 4 ? first + count - i : 4;
-          uint8_t* rows[4];
-          for (int32_t r = 0; r < n; ++r) rows[r] = dst + static_cast<intptr_t>(i + r) * dstStep;
-          kVerticalRows(rows, yWeights + i, n, sampleCount, r0, r1, r2, r3);
-        }
-      },
-      srcRoiOrigin, srcStep, dstWidth, dstHeight, rowOffsets, colOffsets, xWeights, bufA, bufB,
-      bufC, bufD);
+static inline void DriveCubicRowGroups(const CubicRowsArgs& a, const Horizontal& horizontal,
+                                       CubicVerticalPassFn vertical) {
+  uint8_t* const dst = a.dst;
+  const int32_t dstStep = a.dstStep;
+  const int32_t sampleCount = kResizeChannels * a.dstWidth;
+  const float* const yWeights = a.yWeights;
+  DriveCubicRowRuns(a, horizontal, vertical,
+                    [=](int32_t first, int32_t count, const float* r0, const float* r1,
+                        const float* r2, const float* r3) {
+                      for (int32_t i = first; i < first + count; i += 4) {
+                        const int32_t n = first + count - i < 4 ? first + count - i : 4;
+                        uint8_t* rows[4];
+                        for (int32_t r = 0; r < n; ++r) {
+                          rows[r] = dst + static_cast<intptr_t>(i + r) * dstStep;
+                        }
+                        kVerticalRows(rows, yWeights + i, n, sampleCount, r0, r1, r2, r3);
+                      }
+                    });
 }
 
 }  // namespace tzm

@@ -16,35 +16,21 @@ void CubicVerticalPass(uint8_t* dstRow, int32_t sampleCount, float t, const floa
   CubicVerticalDouble(dstRow, sampleCount, t, row0, row1, row2, row3);
 }
 
-void ResizeCubicRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
-                     int32_t dstWidth, int32_t dstHeight, const ResizeOffset* rowOffsets,
-                     const ResizeOffset* colOffsets, const float* yWeights, const float* xWeights,
-                     float* bufA, float* bufB, float* bufC, float* bufD) {
-  const int32_t sampleCount = 3 * dstWidth;
-  // Destination rows that overlap (a step shorter than the row) are written
-  // one whole row after the other, as the rows come.
-  if (dstStep < sampleCount) {
-    DriveCubicRows(CubicHorizontalPass, CubicVerticalPass, srcRoiOrigin, dst, srcStep, dstStep,
-                   dstWidth, dstHeight, rowOffsets, colOffsets, yWeights, xWeights, bufA, bufB,
-                   bufC, bufD);
-    return;
-  }
-  // Otherwise the rows that share the four buffered rows (an enlargement)
-  // form the taps once.
-  DriveCubicRowRuns(
-      CubicHorizontalPass,
-      [=](int32_t first, int32_t count, const float* r0, const float* r1, const float* r2,
-          const float* r3) {
-        uint8_t* const rows = dst + static_cast<intptr_t>(first) * dstStep;
-        if (count == 1) {
-          CubicVerticalPass(rows, sampleCount, yWeights[first], r0, r1, r2, r3);
-        } else {
-          CubicVerticalRunDouble(rows, dstStep, yWeights + first, count, sampleCount, r0, r1, r2,
-                                 r3);
-        }
-      },
-      srcRoiOrigin, srcStep, dstWidth, dstHeight, rowOffsets, colOffsets, xWeights, bufA, bufB,
-      bufC, bufD);
+void ResizeCubicRows(const CubicRowsArgs& a) {
+  const int32_t sampleCount = 3 * a.dstWidth;
+  // The rows that share the four buffered rows (an enlargement) form the
+  // taps once.
+  DriveCubicRowRuns(a, CubicHorizontalPass, CubicVerticalPass,
+                    [&](int32_t first, int32_t count, const float* r0, const float* r1,
+                        const float* r2, const float* r3) {
+                      uint8_t* const rows = a.dst + static_cast<intptr_t>(first) * a.dstStep;
+                      if (count == 1) {
+                        CubicVerticalPass(rows, sampleCount, a.yWeights[first], r0, r1, r2, r3);
+                      } else {
+                        CubicVerticalRunDouble(rows, a.dstStep, a.yWeights + first, count,
+                                               sampleCount, r0, r1, r2, r3);
+                      }
+                    });
 }
 
 }  // namespace generic

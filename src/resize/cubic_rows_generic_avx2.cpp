@@ -232,16 +232,13 @@ __attribute__((force_align_arg_pointer)) void CubicVerticalPass(
   CubicGenericVerticalPass<VerticalOps>(dstRow, sampleCount, t, row0, row1, row2, row3);
 }
 
-__attribute__((force_align_arg_pointer)) void ResizeCubicRows(
-    const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep, int32_t dstWidth,
-    int32_t dstHeight, const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,
-    const float* yWeights, const float* xWeights, float* bufA, float* bufB, float* bufC,
-    float* bufD) {
+__attribute__((force_align_arg_pointer)) void ResizeCubicRows(const CubicRowsArgs& a) {
+  const int32_t dstWidth = a.dstWidth;
   // The spread horizontal coefficients once per call, in scratch (without
   // it every pass forms them: the same doubles).
   __m256d* const table =
       dstWidth >= 4 ? static_cast<__m256d*>(ScratchAlloc(9 * (dstWidth / 4), 32)) : nullptr;
-  if (table != nullptr) FillSpreadCoefficients(xWeights, dstWidth, table);
+  if (table != nullptr) FillSpreadCoefficients(a.xWeights, dstWidth, table);
   const auto horizontal = [table](const uint8_t* srcRow, int32_t width,
                                   const ResizeOffset* cols, const float* weights, float* out) {
     if (table != nullptr) {
@@ -252,9 +249,7 @@ __attribute__((force_align_arg_pointer)) void ResizeCubicRows(
   };
   // The rows that share the four buffered rows (an enlargement) form the
   // taps once for up to four rows.
-  DriveCubicRowGroups<CubicGenericVerticalRows<VerticalOps>>(
-      horizontal, &CubicVerticalPass, srcRoiOrigin, dst, srcStep, dstStep, dstWidth, dstHeight,
-      rowOffsets, colOffsets, yWeights, xWeights, bufA, bufB, bufC, bufD);
+  DriveCubicRowGroups<CubicGenericVerticalRows<VerticalOps>>(a, horizontal, &CubicVerticalPass);
   ScratchFree(table);
 }
 

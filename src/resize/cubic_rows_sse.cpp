@@ -95,13 +95,8 @@ void CubicVerticalPass(uint8_t* dstRow, int32_t sampleCount, float t, const floa
   cubic_single::CubicVerticalRemainder(dstRow, m, sampleCount, t, row0, row1, row2, row3);
 }
 
-void ResizeCubicRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
-                     int32_t dstWidth, int32_t dstHeight, const ResizeOffset* rowOffsets,
-                     const ResizeOffset* colOffsets, const float* yWeights, const float* xWeights,
-                     float* bufA, float* bufB, float* bufC, float* bufD) {
-  DriveCubicRows(&CubicHorizontalPass, &CubicVerticalPass, srcRoiOrigin, dst, srcStep, dstStep,
-                 dstWidth, dstHeight, rowOffsets, colOffsets, yWeights, xWeights, bufA, bufB, bufC,
-                 bufD);
+void ResizeCubicRows(const CubicRowsArgs& a) {
+  DriveCubicRows(a, &CubicHorizontalPass, &CubicVerticalPass);
 }
 
 }  // namespace sse

@@ -161,13 +161,8 @@ void VerticalRows(uint8_t* const* dstRows, const float* ts, int32_t count, int32
 
 }  // namespace
 
-void ResizeCubicRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
-                     int32_t dstWidth, int32_t dstHeight, const ResizeOffset* rowOffsets,
-                     const ResizeOffset* colOffsets, const float* yWeights, const float* xWeights,
-                     float* bufA, float* bufB, float* bufC, float* bufD) {
-  DriveCubicRowGroups<VerticalRows>(&CubicHorizontalPass, &CubicVerticalPass, srcRoiOrigin, dst,
-                                    srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets,
-                                    yWeights, xWeights, bufA, bufB, bufC, bufD);
+void ResizeCubicRows(const CubicRowsArgs& a) {
+  DriveCubicRowGroups<VerticalRows>(a, &CubicHorizontalPass, &CubicVerticalPass);
 }
 
 }  // namespace sse2

@@ -292,26 +292,19 @@ __attribute__((force_align_arg_pointer)) void CubicVerticalPass(uint8_t* dstRow,
 
 // Without the float row (its block could not be obtained) the call is the
 // class's own kernel: the same bytes.
-__attribute__((force_align_arg_pointer)) void ResizeCubicRows(
-    const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep, int32_t dstWidth,
-    int32_t dstHeight, const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,
-    const float* yWeights, const float* xWeights, float* bufA, float* bufB, float* bufC,
-    float* bufD) {
-  const TapSpan span = MakeTapSpan(colOffsets, dstWidth);
+__attribute__((force_align_arg_pointer)) void ResizeCubicRows(const CubicRowsArgs& a) {
+  const TapSpan span = MakeTapSpan(a.colOffsets, a.dstWidth);
   float* floats = static_cast<float*>(
       ScratchAlloc(span.length + kSpanPadding, static_cast<int32_t>(sizeof(float))));
   if (floats == nullptr) {
-    sse2::ResizeCubicRows(srcRoiOrigin, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets,
-                          colOffsets, yWeights, xWeights, bufA, bufB, bufC, bufD);
+    sse2::ResizeCubicRows(a);
     return;
   }
   const auto horizontal = [=](const uint8_t* srcRow, int32_t width, const ResizeOffset* cols,
                               const float* weights, float* out) {
     HorizontalPass(srcRow, width, cols, weights, out, span, floats);
   };
-  DriveCubicRowGroups<VerticalRows>(horizontal, &VerticalPass, srcRoiOrigin, dst, srcStep, dstStep,
-                                    dstWidth, dstHeight, rowOffsets, colOffsets, yWeights, xWeights,
-                                    bufA, bufB, bufC, bufD);
+  DriveCubicRowGroups<VerticalRows>(a, horizontal, &VerticalPass);
   ScratchFree(floats);
 }
 

@@ -20,14 +20,15 @@ namespace tzm {
 // source row pair). All are called directly (and usually inlined), so a
 // class can hand in passes that carry per-call values computed once.
 template <class Horizontal, class HorizontalTwo, class VerticalRun>
-static inline void DriveLinearRowRuns(const Horizontal& horizontal,
-                                      const HorizontalTwo& horizontalTwo,
-                                      const VerticalRun& verticalRun,
-                                      const uint8_t* srcRoiOrigin, int32_t srcStep,
-                                      int32_t dstHeight, const ResizeOffset* rowOffsets,
-                                      uint16_t* bufA, uint16_t* bufB) {
-  uint16_t* lower = bufB;
-  uint16_t* upper = bufA;
+static inline void DriveLinearWindow(const LinearRowsArgs& a, const Horizontal& horizontal,
+                                     const HorizontalTwo& horizontalTwo,
+                                     const VerticalRun& verticalRun) {
+  const uint8_t* const srcRoiOrigin = a.srcRoiOrigin;
+  const int32_t srcStep = a.srcStep;
+  const int32_t dstHeight = a.dstHeight;
+  const ResizeOffset* const rowOffsets = a.rowOffsets;
+  uint16_t* lower = a.bufB;
+  uint16_t* upper = a.bufA;
   horizontal(srcRoiOrigin, lower);
   ResizeOffset lastOffset = rowOffsets[0] - 1;
   int32_t i = 0;
@@ -51,22 +52,64 @@ static inline void DriveLinearRowRuns(const Horizontal& horizontal,
   }
 }
 
+// One destination row at a time, in order: `vertical(dstRow, weight, upper,
+// lower)` blends the two buffered rows into each. This is also how every
+// class writes destination rows that overlap (ResizeRowsOverlap): each row
+// is written whole before the next, so the bytes that two rows share are
+// those of the later one.
+template <class Horizontal, class Vertical>
+static inline void DriveLinearRows(const LinearRowsArgs& a, const Horizontal& horizontal,
+                                   const Vertical& vertical) {
+  DriveLinearWindow(
+      a, horizontal,
+      [&](const uint8_t* rowA, uint16_t* outA, const uint8_t* rowB, uint16_t* outB) {
+        horizontal(rowB, outB);
+        horizontal(rowA, outA);
+      },
+      [&](int32_t first, int32_t count, const uint16_t* upper, const uint16_t* lower) {
+        for (int32_t i = first; i < first + count; ++i) {
+          vertical(a.dst + static_cast<intptr_t>(i) * a.dstStep, a.yWeights[i], upper, lower);
+        }
+      });
+}
+
+// The rows in runs (DriveLinearWindow), or one at a time with `vertical`
+// where they overlap (DriveLinearRows).
+template <class Horizontal, class HorizontalTwo, class Vertical, class VerticalRun>
+static inline void DriveLinearRowRuns(const LinearRowsArgs& a, const Horizontal& horizontal,
+                                      const HorizontalTwo& horizontalTwo, const Vertical& vertical,
+                                      const VerticalRun& verticalRun) {
+  if (ResizeRowsOverlap(a.dstStep, a.dstWidth)) {
+    DriveLinearRows(a, horizontal, vertical);
+    return;
+  }
+  DriveLinearWindow(a, horizontal, horizontalTwo, verticalRun);
+}
+
 // DriveLinearRowRuns, where a destination row whose two source rows are both
 // needed anew and by no other destination row (a reduction by more than two
 // rows per row) goes to `blendTwo(rowA, rowB, i)` instead, which writes row i
 // from the two source rows without the row buffers: no later row reads them
 // (the next one needs both of its rows anew again). The bytes read and
-// written are those of DriveLinearRowRuns.
-template <class Horizontal, class HorizontalTwo, class VerticalRun, class BlendTwo>
-static inline void DriveLinearRowRunsBlending(const Horizontal& horizontal,
+// written are those of DriveLinearWindow.
+template <class Horizontal, class HorizontalTwo, class Vertical, class VerticalRun,
+          class BlendTwo>
+static inline void DriveLinearRowRunsBlending(const LinearRowsArgs& a,
+                                              const Horizontal& horizontal,
                                               const HorizontalTwo& horizontalTwo,
+                                              const Vertical& vertical,
                                               const VerticalRun& verticalRun,
-                                              const BlendTwo& blendTwo,
-                                              const uint8_t* srcRoiOrigin, int32_t srcStep,
-                                              int32_t dstHeight, const ResizeOffset* rowOffsets,
-                                              uint16_t* bufA, uint16_t* bufB) {
-  uint16_t* lower = bufB;
-  uint16_t* upper = bufA;
+                                              const BlendTwo& blendTwo) {
+  if (ResizeRowsOverlap(a.dstStep, a.dstWidth)) {
+    DriveLinearRows(a, horizontal, vertical);
+    return;
+  }
+  const uint8_t* const srcRoiOrigin = a.srcRoiOrigin;
+  const int32_t srcStep = a.srcStep;
+  const int32_t dstHeight = a.dstHeight;
+  const ResizeOffset* const rowOffsets = a.rowOffsets;
+  uint16_t* lower = a.bufB;
+  uint16_t* upper = a.bufA;
   horizontal(srcRoiOrigin, lower);
   ResizeOffset lastOffset = rowOffsets[0] - 1;
   int32_t i = 0;
@@ -96,26 +139,37 @@ static inline void DriveLinearRowRunsBlending(const Horizontal& horizontal,
   }
 }
 
-// One destination row at a time: `vertical(dstRow, weight, upper, lower)`
-// blends the two buffered rows into each.
-template <class Horizontal, class Vertical>
-static inline void DriveLinearRows(const Horizontal& horizontal, const Vertical& vertical,
-                                   const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,
-                                   int32_t dstStep, int32_t dstHeight,
-                                   const ResizeOffset* rowOffsets, const uint16_t* yWeights,
-                                   uint16_t* bufA, uint16_t* bufB) {
-  DriveLinearRowRuns(
-      horizontal,
-      [&](const uint8_t* rowA, uint16_t* outA, const uint8_t* rowB, uint16_t* outB) {
-        horizontal(rowB, outB);
-        horizontal(rowA, outA);
-      },
-      [&](int32_t first, int32_t count, const uint16_t* upper, const uint16_t* lower) {
-        for (int32_t i = first; i < first + count; ++i) {
-          vertical(dst + static_cast<intptr_t>(i) * dstStep, yWeights[i], upper, lower);
-        }
-      },
-      srcRoiOrigin, srcStep, dstHeight, rowOffsets, bufA, bufB);
+// Forms the n (1 to 4) destination rows dstRows[0..n-1], each with its own
+// weight below kQ14One, from the same two buffered rows.
+using LinearVerticalRowsFn = void (*)(uint8_t* const* dstRows, const int32_t* weights,
+                                      int32_t count, int32_t sampleCount, const uint16_t* upper,
+                                      const uint16_t* lower);
+
+// The verticalRun of the classes with a grouped vertical pass: the rows of a
+// run whose weight is kQ14One (a copy of the lower row) go to kVertical one
+// by one, the others to kVerticalRows in groups of up to four. Both are
+// template arguments, so that they are called, and can be inlined, directly.
+template <LinearVerticalPassType* kVertical, LinearVerticalRowsFn kVerticalRows>
+static inline void LinearVerticalGroups(const LinearRowsArgs& a, int32_t first, int32_t count,
+                                        const uint16_t* upper, const uint16_t* lower) {
+  const int32_t sampleCount = kResizeChannels * a.dstWidth;
+  uint8_t* rows[4];
+  int32_t weights[4];
+  int32_t n = 0;
+  for (int32_t i = first; i < first + count; ++i) {
+    uint8_t* const row = a.dst + static_cast<intptr_t>(i) * a.dstStep;
+    if (a.yWeights[i] == kQ14One) {
+      kVertical(row, sampleCount, kQ14One, upper, lower);
+      continue;
+    }
+    rows[n] = row;
+    weights[n] = a.yWeights[i];
+    if (++n == 4) {
+      kVerticalRows(rows, weights, n, sampleCount, upper, lower);
+      n = 0;
+    }
+  }
+  if (n > 0) kVerticalRows(rows, weights, n, sampleCount, upper, lower);
 }
 
 // The truncating vertical blend of the vector classes, one sample at a time:
@@ -131,7 +185,7 @@ static inline void DriveLinearRows(const Horizontal& horizontal, const Vertical&
 static inline void LinearVerticalTruncatedTail(uint8_t* dstRow, int32_t k, int32_t sampleCount,
                                                int32_t weight, const uint16_t* upper,
                                                const uint16_t* lower) {
-  const int32_t upperWeight = 16384 - weight;
+  const int32_t upperWeight = kQ14One - weight;
   for (; k < sampleCount; ++k) {
     dstRow[k] = static_cast<uint8_t>((upper[k] * upperWeight + lower[k] * weight) >> 20);
   }
@@ -173,7 +227,7 @@ static inline void LinearHorizontalRoundedSamples(const uint8_t* srcRow, int32_t
 static inline void LinearVerticalRoundedTail(uint8_t* dstRow, int32_t k, int32_t sampleCount,
                                              int32_t weight, const uint16_t* upper,
                                              const uint16_t* lower) {
-  const int32_t upperWeight = 16384 - weight;
+  const int32_t upperWeight = kQ14One - weight;
   for (; k < sampleCount; ++k) {
     dstRow[k] =
         static_cast<uint8_t>((upper[k] * upperWeight + lower[k] * weight + 524288) >> 20);

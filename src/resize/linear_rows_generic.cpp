@@ -22,26 +22,26 @@ void LinearHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, const ResizeO
 
 void LinearVerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight,
                         const uint16_t* upper, const uint16_t* lower) {
-  const int32_t upperWeight = 16384 - weight;
+  const int32_t upperWeight = kQ14One - weight;
   for (int32_t k = 0; k < sampleCount; ++k) {
     // Q6 x Q14 is Q20; + 2^19 rounds, >> 20 gives the byte (0..255).
     dstRow[k] = static_cast<uint8_t>((upper[k] * upperWeight + lower[k] * weight + 524288) >> 20);
   }
 }
 
-void ResizeLinearRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
-                      int32_t dstWidth, int32_t dstHeight, const ResizeOffset* rowOffsets,
-                      const ResizeOffset* colOffsets, const uint16_t* yWeights,
-                      const uint16_t* xWeights, uint16_t* bufA, uint16_t* bufB) {
+void ResizeLinearRows(const LinearRowsArgs& a) {
+  const int32_t dstWidth = a.dstWidth;
+  const ResizeOffset* const colOffsets = a.colOffsets;
+  const uint16_t* const xWeights = a.xWeights;
   const int32_t sampleCount = 3 * dstWidth;
   DriveLinearRows(
+      a,
       [=](const uint8_t* srcRow, uint16_t* out) {
         LinearHorizontalPass(srcRow, dstWidth, colOffsets, xWeights, out);
       },
       [=](uint8_t* dstRow, int32_t weight, const uint16_t* upper, const uint16_t* lower) {
         LinearVerticalPass(dstRow, sampleCount, weight, upper, lower);
-      },
-      srcRoiOrigin, dst, srcStep, dstStep, dstHeight, rowOffsets, yWeights, bufA, bufB);
+      });
 }
 
 }  // namespace generic

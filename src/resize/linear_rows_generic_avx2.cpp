@@ -72,7 +72,7 @@ inline int32_t SampleWeight(const uint16_t* xWeights, int32_t s) {
 
 inline bool PairSumsToOne(const uint16_t* xWeights, int32_t s) {
   const intptr_t pair = 2 * static_cast<intptr_t>(s / 3);
-  return xWeights[pair] + xWeights[pair + 1] == 16384;
+  return xWeights[pair] + xWeights[pair + 1] == kQ14One;
 }
 
 // Builds the steps from the groups as they come: a group waits for the next
@@ -331,7 +331,7 @@ inline void Store32(uint8_t* p, __m256i v0, __m256i v1) {
 void VerticalTail(uint8_t* dstRow, int32_t k, int32_t sampleCount, int32_t weight,
                   const uint16_t* upper, const uint16_t* lower) {
   const __m128i bias = _mm_set1_epi16(32);
-  const bool full = weight == 16384;
+  const bool full = weight == kQ14One;
   const __m128i w2 = _mm_set1_epi16(static_cast<int16_t>(full ? 0 : 2 * weight));
   const auto blend = [&](int32_t at) {
     const __m128i l = Load128(lower + at);
@@ -355,7 +355,7 @@ void VerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight, const ui
                   const uint16_t* lower) {
   const __m256i bias = _mm256_set1_epi16(32);
   int32_t k = 0;
-  if (weight == 16384) {
+  if (weight == kQ14One) {
     for (; k + 32 <= sampleCount; k += 32) {
       const __m256i v0 = _mm256_srli_epi16(_mm256_add_epi16(Load256(lower + k), bias), 6);
       const __m256i v1 = _mm256_srli_epi16(_mm256_add_epi16(Load256(lower + k + 16), bias), 6);
@@ -432,7 +432,7 @@ void VerticalRows(uint8_t* const* dstRows, const int32_t* weights, int32_t count
 void FilterAndBlend(const uint8_t* rowA, const uint8_t* rowB, uint8_t* dstRow, int32_t weight,
                     const RowPlan& plan, const ResizeOffset* colOffsets,
                     const uint16_t* xWeights) {
-  const bool full = weight == 16384;
+  const bool full = weight == kQ14One;
   const __m256i bias = _mm256_set1_epi16(32);
   const __m256i w2 = _mm256_set1_epi16(static_cast<int16_t>(full ? 0 : 2 * weight));
   const auto blend = [&](__m256i upper, __m256i lower) {
@@ -480,7 +480,7 @@ void FilterAndBlend(const uint8_t* rowA, const uint8_t* rowB, uint8_t* dstRow, i
       const __m256i bytes = _mm256_packus_epi16(v, v);
       _mm_storel_epi64(reinterpret_cast<__m128i*>(dstRow + s), _mm256_castsi256_si128(bytes));
     } else {
-      const int32_t upperWeight = 16384 - weight;
+      const int32_t upperWeight = kQ14One - weight;
       for (int32_t k = s; k < s - pairs; ++k) {
         const int32_t x = k / 3;
         const intptr_t pair = 2 * static_cast<intptr_t>(x);
@@ -517,62 +517,36 @@ __attribute__((force_align_arg_pointer)) void LinearVerticalPass(uint8_t* dstRow
   VerticalPass(dstRow, sampleCount, weight, upper, lower);
 }
 
-__attribute__((force_align_arg_pointer)) void ResizeLinearRows(
-    const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
-    int32_t dstWidth, int32_t dstHeight, const ResizeOffset* rowOffsets,
-    const ResizeOffset* colOffsets, const uint16_t* yWeights, const uint16_t* xWeights,
-    uint16_t* bufA, uint16_t* bufB) {
+__attribute__((force_align_arg_pointer)) void ResizeLinearRows(const LinearRowsArgs& a) {
+  const int32_t dstWidth = a.dstWidth;
+  const ResizeOffset* const colOffsets = a.colOffsets;
+  const uint16_t* const xWeights = a.xWeights;
   const RowPlan plan = MakeRowPlan(colOffsets, xWeights, dstWidth);
   const int32_t sampleCount = 3 * dstWidth;
   const auto horizontal = [&](const uint8_t* srcRow, uint16_t* out) {
     HorizontalPass(srcRow, out, plan, dstWidth, colOffsets, xWeights);
   };
-  if (dstStep < sampleCount) {
-    // Destination rows that overlap (a step shorter than the row) are
-    // written one whole row after the other, as the rows come.
-    DriveLinearRows(
-        horizontal,
-        [=](uint8_t* dstRow, int32_t weight, const uint16_t* upper, const uint16_t* lower) {
-          VerticalPass(dstRow, sampleCount, weight, upper, lower);
-        },
-        srcRoiOrigin, dst, srcStep, dstStep, dstHeight, rowOffsets, yWeights, bufA, bufB);
+  const auto horizontalTwo = [&](const uint8_t* rowA, uint16_t* outA, const uint8_t* rowB,
+                                 uint16_t* outB) {
+    HorizontalPassTwo(rowA, outA, rowB, outB, plan, dstWidth, colOffsets, xWeights);
+  };
+  const auto vertical = [=](uint8_t* dstRow, int32_t weight, const uint16_t* upper,
+                            const uint16_t* lower) {
+    VerticalPass(dstRow, sampleCount, weight, upper, lower);
+  };
+  const auto verticalRun = [&](int32_t first, int32_t count, const uint16_t* upper,
+                               const uint16_t* lower) {
+    LinearVerticalGroups<VerticalPass, VerticalRows>(a, first, count, upper, lower);
+  };
+  if (plan.step == nullptr) {
+    DriveLinearRowRuns(a, horizontal, horizontalTwo, vertical, verticalRun);
   } else {
-    const auto verticalRun = [=](int32_t first, int32_t count, const uint16_t* upper,
-                                 const uint16_t* lower) {
-      uint8_t* rows[4];
-      int32_t weights[4];
-      int32_t n = 0;
-      for (int32_t i = first; i < first + count; ++i) {
-        uint8_t* const row = dst + static_cast<intptr_t>(i) * dstStep;
-        if (yWeights[i] == 16384) {
-          VerticalPass(row, sampleCount, 16384, upper, lower);
-          continue;
-        }
-        rows[n] = row;
-        weights[n] = yWeights[i];
-        if (++n == 4) {
-          VerticalRows(rows, weights, n, sampleCount, upper, lower);
-          n = 0;
-        }
-      }
-      if (n > 0) VerticalRows(rows, weights, n, sampleCount, upper, lower);
-    };
-    const auto horizontalTwo = [&](const uint8_t* rowA, uint16_t* outA, const uint8_t* rowB,
-                                   uint16_t* outB) {
-      HorizontalPassTwo(rowA, outA, rowB, outB, plan, dstWidth, colOffsets, xWeights);
-    };
-    if (plan.step == nullptr) {
-      DriveLinearRowRuns(horizontal, horizontalTwo, verticalRun, srcRoiOrigin, srcStep,
-                         dstHeight, rowOffsets, bufA, bufB);
-    } else {
-      DriveLinearRowRunsBlending(
-          horizontal, horizontalTwo, verticalRun,
-          [&](const uint8_t* rowA, const uint8_t* rowB, int32_t i) {
-            FilterAndBlend(rowA, rowB, dst + static_cast<intptr_t>(i) * dstStep, yWeights[i],
-                           plan, colOffsets, xWeights);
-          },
-          srcRoiOrigin, srcStep, dstHeight, rowOffsets, bufA, bufB);
-    }
+    DriveLinearRowRunsBlending(
+        a, horizontal, horizontalTwo, vertical, verticalRun,
+        [&](const uint8_t* rowA, const uint8_t* rowB, int32_t i) {
+          FilterAndBlend(rowA, rowB, a.dst + static_cast<intptr_t>(i) * a.dstStep, a.yWeights[i],
+                         plan, colOffsets, xWeights);
+        });
   }
   ScratchFree(plan.step);
 }

@@ -129,7 +129,7 @@ inline void MakePlan(int32_t dstWidth, const ResizeOffset* colOffsets, const uin
       const ResizeOffset o = colOffsets[x];
       if (o < base) base = o;
       if (o > top) top = o;
-      pairs = pairs && xWeights[2 * x] + xWeights[2 * x + 1] == 16384;
+      pairs = pairs && xWeights[2 * x] + xWeights[2 * x + 1] == kQ14One;
     }
     if (!pairs || top + 2 * kResizeChannels - base > 48 || base + 48 > readEnd) break;
     uint8_t left[16], right[16];
@@ -196,9 +196,9 @@ void LinearHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, const ResizeO
 
 void LinearVerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight,
                         const uint16_t* upper, const uint16_t* lower) {
-  const int32_t upperWeight = 16384 - weight;
+  const int32_t upperWeight = kQ14One - weight;
   intptr_t k = 0;
-  if (weight < 16384) {
+  if (weight < kQ14One) {
     const int16x8_t doubled = vdupq_n_s16(static_cast<int16_t>(2 * weight));
     for (; k + 16 <= sampleCount; k += 16) {
       uint8x8_t bytes[2];
@@ -211,7 +211,7 @@ void LinearVerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight,
       vst1q_u8(dstRow + k, vcombine_u8(bytes[0], bytes[1]));
     }
   } else {
-    const uint16x8_t lw = vdupq_n_u16(16384);
+    const uint16x8_t lw = vdupq_n_u16(kQ14One);
     for (; k + 16 <= sampleCount; k += 16) {
       uint8x8_t bytes[2];
       for (int32_t h = 0; h < 2; ++h) {
@@ -237,7 +237,7 @@ namespace {
 // 16384.
 inline bool VerticalRunFits(const uint16_t* weights, int32_t count) {
   for (int32_t r = 0; r < count; ++r) {
-    if (weights[r] >= 16384) return false;
+    if (weights[r] >= kQ14One) return false;
   }
   return true;
 }
@@ -268,7 +268,7 @@ inline void VerticalRunOf(uint8_t* dst, intptr_t dstStep, const uint16_t* weight
       const int32_t w = weights[r];
       uint8_t* out = dst + r * dstStep;
       for (intptr_t j = k; j < sampleCount; ++j) {
-        out[j] = static_cast<uint8_t>((upper[j] * (16384 - w) + lower[j] * w + 524288) >> 20);
+        out[j] = static_cast<uint8_t>((upper[j] * (kQ14One - w) + lower[j] * w + 524288) >> 20);
       }
     }
   }
@@ -296,37 +296,38 @@ inline void VerticalRun(uint8_t* dst, intptr_t dstStep, const uint16_t* weights,
 
 }  // namespace
 
-void ResizeLinearRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
-                      int32_t dstWidth, int32_t dstHeight, const ResizeOffset* rowOffsets,
-                      const ResizeOffset* colOffsets, const uint16_t* yWeights,
-                      const uint16_t* xWeights, uint16_t* bufA, uint16_t* bufB) {
+void ResizeLinearRows(const LinearRowsArgs& a) {
+  const int32_t dstWidth = a.dstWidth;
+  const ResizeOffset* const colOffsets = a.colOffsets;
+  const uint16_t* const xWeights = a.xWeights;
   const int32_t sampleCount = 3 * dstWidth;
   HorizontalPlan plan;
   MakePlan(dstWidth, colOffsets, xWeights, &plan);
   const auto horizontal = [&](const uint8_t* srcRow, uint16_t* out) {
     HorizontalWith(srcRow, dstWidth, plan, colOffsets, xWeights, out);
   };
-  // Destination rows that overlap (a step shorter than the row) are written
-  // one whole row after the other, as the rows come.
-  const bool runs = dstStep >= sampleCount;
+  const auto vertical = [=](uint8_t* dstRow, int32_t weight, const uint16_t* upper,
+                            const uint16_t* lower) {
+    LinearVerticalPass(dstRow, sampleCount, weight, upper, lower);
+  };
   DriveLinearRowRuns(
-      horizontal,
+      a, horizontal,
       [&](const uint8_t* rowA, uint16_t* outA, const uint8_t* rowB, uint16_t* outB) {
         horizontal(rowB, outB);
         horizontal(rowA, outA);
       },
+      vertical,
       [&](int32_t first, int32_t count, const uint16_t* upper, const uint16_t* lower) {
-        uint8_t* const rows = dst + static_cast<intptr_t>(first) * dstStep;
-        if (runs && count > 1 && VerticalRunFits(yWeights + first, count)) {
-          VerticalRun(rows, dstStep, yWeights + first, count, sampleCount, upper, lower);
+        uint8_t* const rows = a.dst + static_cast<intptr_t>(first) * a.dstStep;
+        const uint16_t* const weights = a.yWeights + first;
+        if (count > 1 && VerticalRunFits(weights, count)) {
+          VerticalRun(rows, a.dstStep, weights, count, sampleCount, upper, lower);
           return;
         }
         for (int32_t i = 0; i < count; ++i) {
-          LinearVerticalPass(rows + static_cast<intptr_t>(i) * dstStep, sampleCount,
-                             yWeights[first + i], upper, lower);
+          vertical(rows + static_cast<intptr_t>(i) * a.dstStep, weights[i], upper, lower);
         }
-      },
-      srcRoiOrigin, srcStep, dstHeight, rowOffsets, bufA, bufB);
+      });
 }
 
 }  // namespace generic_neon

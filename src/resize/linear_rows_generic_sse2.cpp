@@ -154,7 +154,7 @@ ColumnBounds MakeColumnBounds(const ResizeOffset* colOffsets, const uint16_t* xW
   b.quick = 0;
   while (b.quick < b.wide) {
     const intptr_t pair = 2 * static_cast<intptr_t>(b.quick);
-    if (xWeights[pair + 1] >= 16384 || xWeights[pair] + xWeights[pair + 1] != 16384) break;
+    if (xWeights[pair + 1] >= kQ14One || xWeights[pair] + xWeights[pair + 1] != kQ14One) break;
     ++b.quick;
   }
   return b;
@@ -243,7 +243,7 @@ void VerticalTail(uint8_t* dstRow, int32_t k, int32_t sampleCount, int32_t weigh
     const __m128i bias = _mm_set1_epi16(32);
     const __m128i l = Load128(lower + k);
     const __m128i v =
-        weight == 16384
+        weight == kQ14One
             ? _mm_srli_epi16(_mm_add_epi16(l, bias), 6)
             : Blend(Load128(upper + k), l, _mm_set1_epi16(static_cast<int16_t>(2 * weight)), bias);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dstRow + k), _mm_packus_epi16(v, v));
@@ -256,7 +256,7 @@ void VerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight, const ui
                   const uint16_t* lower) {
   const __m128i bias = _mm_set1_epi16(32);
   int32_t k = 0;
-  if (weight == 16384) {
+  if (weight == kQ14One) {
     for (; k + 16 <= sampleCount; k += 16) {
       const __m128i v0 = _mm_srli_epi16(_mm_add_epi16(Load128(lower + k), bias), 6);
       const __m128i v1 = _mm_srli_epi16(_mm_add_epi16(Load128(lower + k + 8), bias), 6);
@@ -346,54 +346,27 @@ __attribute__((force_align_arg_pointer)) void LinearVerticalPass(uint8_t* dstRow
   VerticalPass(dstRow, sampleCount, weight, upper, lower);
 }
 
-__attribute__((force_align_arg_pointer)) void ResizeLinearRows(
-    const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
-    int32_t dstWidth, int32_t dstHeight, const ResizeOffset* rowOffsets,
-    const ResizeOffset* colOffsets, const uint16_t* yWeights, const uint16_t* xWeights,
-    uint16_t* bufA, uint16_t* bufB) {
+__attribute__((force_align_arg_pointer)) void ResizeLinearRows(const LinearRowsArgs& a) {
+  const int32_t dstWidth = a.dstWidth;
+  const ResizeOffset* const colOffsets = a.colOffsets;
+  const uint16_t* const xWeights = a.xWeights;
   const ColumnBounds bounds = MakeColumnBounds(colOffsets, xWeights, dstWidth);
   const SpreadWeights spread = SpreadRightWeights(xWeights, bounds);
   const int32_t sampleCount = 3 * dstWidth;
-  const auto horizontal = [&](const uint8_t* srcRow, uint16_t* out) {
-    HorizontalPass(srcRow, dstWidth, bounds, spread, colOffsets, xWeights, out);
-  };
-  if (dstStep < sampleCount) {
-    // Destination rows that overlap (a step shorter than the row) are
-    // written one whole row after the other, as the rows come.
-    DriveLinearRows(
-        horizontal,
-        [=](uint8_t* dstRow, int32_t weight, const uint16_t* upper, const uint16_t* lower) {
-          VerticalPass(dstRow, sampleCount, weight, upper, lower);
-        },
-        srcRoiOrigin, dst, srcStep, dstStep, dstHeight, rowOffsets, yWeights, bufA, bufB);
-  } else {
-    DriveLinearRowRuns(
-        horizontal,
-        [&](const uint8_t* rowA, uint16_t* outA, const uint8_t* rowB, uint16_t* outB) {
-          HorizontalPassTwo(rowA, outA, rowB, outB, dstWidth, bounds, spread, colOffsets,
-                            xWeights);
-        },
-        [=](int32_t first, int32_t count, const uint16_t* upper, const uint16_t* lower) {
-          uint8_t* rows[4];
-          int32_t weights[4];
-          int32_t n = 0;
-          for (int32_t i = first; i < first + count; ++i) {
-            uint8_t* const row = dst + static_cast<intptr_t>(i) * dstStep;
-            if (yWeights[i] == 16384) {
-              VerticalPass(row, sampleCount, 16384, upper, lower);
-              continue;
-            }
-            rows[n] = row;
-            weights[n] = yWeights[i];
-            if (++n == 4) {
-              VerticalRows(rows, weights, n, sampleCount, upper, lower);
-              n = 0;
-            }
-          }
-          if (n > 0) VerticalRows(rows, weights, n, sampleCount, upper, lower);
-        },
-        srcRoiOrigin, srcStep, dstHeight, rowOffsets, bufA, bufB);
-  }
+  DriveLinearRowRuns(
+      a,
+      [&](const uint8_t* srcRow, uint16_t* out) {
+        HorizontalPass(srcRow, dstWidth, bounds, spread, colOffsets, xWeights, out);
+      },
+      [&](const uint8_t* rowA, uint16_t* outA, const uint8_t* rowB, uint16_t* outB) {
+        HorizontalPassTwo(rowA, outA, rowB, outB, dstWidth, bounds, spread, colOffsets, xWeights);
+      },
+      [=](uint8_t* dstRow, int32_t weight, const uint16_t* upper, const uint16_t* lower) {
+        VerticalPass(dstRow, sampleCount, weight, upper, lower);
+      },
+      [&](int32_t first, int32_t count, const uint16_t* upper, const uint16_t* lower) {
+        LinearVerticalGroups<VerticalPass, VerticalRows>(a, first, count, upper, lower);
+      });
   ScratchFree(spread.lanes);
 }
 

@@ -134,7 +134,7 @@ void LinearHorizontalPass(const uint8_t* srcRow, int32_t dstWidth, const ResizeO
 void LinearVerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight, const uint16_t* upper,
                         const uint16_t* lower) {
   int32_t k = 0;
-  if (weight == 16384) {
+  if (weight == kQ14One) {
     // The whole weight on the lower row: L >> 6.
     for (; k + 8 <= sampleCount; k += 8) {
       const __m64 v0 = _mm_srli_pi16(Load64(lower + k), 6);
@@ -160,20 +160,20 @@ void LinearVerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight, co
   LinearVerticalTruncatedTail(dstRow, k, sampleCount, weight, upper, lower);
 }
 
-void ResizeLinearRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
-                      int32_t dstWidth, int32_t dstHeight, const ResizeOffset* rowOffsets,
-                      const ResizeOffset* colOffsets, const uint16_t* yWeights,
-                      const uint16_t* xWeights, uint16_t* bufA, uint16_t* bufB) {
+void ResizeLinearRows(const LinearRowsArgs& a) {
+  const int32_t dstWidth = a.dstWidth;
+  const ResizeOffset* const colOffsets = a.colOffsets;
+  const uint16_t* const xWeights = a.xWeights;
   const int32_t wide = ResizeWideColumns(colOffsets, dstWidth);
   const int32_t sampleCount = 3 * dstWidth;
   DriveLinearRows(
+      a,
       [=](const uint8_t* srcRow, uint16_t* out) {
         HorizontalPass(srcRow, dstWidth, wide, colOffsets, xWeights, out);
       },
       [=](uint8_t* dstRow, int32_t weight, const uint16_t* upper, const uint16_t* lower) {
         LinearVerticalPass(dstRow, sampleCount, weight, upper, lower);
-      },
-      srcRoiOrigin, dst, srcStep, dstStep, dstHeight, rowOffsets, yWeights, bufA, bufB);
+      });
 }
 
 }  // namespace mmx

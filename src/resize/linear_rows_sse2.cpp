@@ -103,7 +103,7 @@ ColumnBounds MakeColumnBounds(const ResizeOffset* colOffsets, const uint16_t* xW
   ColumnBounds b;
   b.wide = ResizeWideColumns(colOffsets, dstWidth);
   b.quick = 0;
-  while (b.quick < b.wide && xWeights[2 * static_cast<intptr_t>(b.quick) + 1] < 16384) ++b.quick;
+  while (b.quick < b.wide && xWeights[2 * static_cast<intptr_t>(b.quick) + 1] < kQ14One) ++b.quick;
   return b;
 }
 
@@ -202,7 +202,7 @@ void LinearVerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight, co
   int32_t k = 0;
   // The row buffers are 32-byte aligned scratch, so every eighth sample
   // starts a 16-byte aligned block.
-  if (weight == 16384) {
+  if (weight == kQ14One) {
     for (; k + 16 <= sampleCount; k += 16) {
       const __m128i v0 = _mm_srli_epi16(LinearSse2LoadAligned(lower + k), 6);
       const __m128i v1 = _mm_srli_epi16(LinearSse2LoadAligned(lower + k + 8), 6);
@@ -274,53 +274,28 @@ void VerticalRows(uint8_t* const* dstRows, const int32_t* weights, int32_t count
 
 }  // namespace
 
-void ResizeLinearRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep,
-                      int32_t dstWidth, int32_t dstHeight, const ResizeOffset* rowOffsets,
-                      const ResizeOffset* colOffsets, const uint16_t* yWeights,
-                      const uint16_t* xWeights, uint16_t* bufA, uint16_t* bufB) {
+void ResizeLinearRows(const LinearRowsArgs& a) {
+  const int32_t dstWidth = a.dstWidth;
+  const ResizeOffset* const colOffsets = a.colOffsets;
+  const uint16_t* const xWeights = a.xWeights;
   const ColumnBounds bounds = MakeColumnBounds(colOffsets, xWeights, dstWidth);
   SpreadWeights spread;
   SpreadRightWeights(xWeights, bounds, &spread);
   const int32_t sampleCount = 3 * dstWidth;
-  const auto horizontal = [&](const uint8_t* srcRow, uint16_t* out) {
-    HorizontalPass(srcRow, dstWidth, bounds, spread, colOffsets, xWeights, out);
-  };
-  // Destination rows that overlap (a step shorter than the row) are written
-  // one whole row after the other, as the rows come.
-  if (dstStep < sampleCount) {
-    DriveLinearRows(
-        horizontal,
-        [=](uint8_t* dstRow, int32_t weight, const uint16_t* upper, const uint16_t* lower) {
-          LinearVerticalPass(dstRow, sampleCount, weight, upper, lower);
-        },
-        srcRoiOrigin, dst, srcStep, dstStep, dstHeight, rowOffsets, yWeights, bufA, bufB);
-  } else {
-    DriveLinearRowRuns(
-        horizontal,
-        [&](const uint8_t* rowA, uint16_t* outA, const uint8_t* rowB, uint16_t* outB) {
-          HorizontalPassTwo(rowA, outA, rowB, outB, dstWidth, bounds, spread, colOffsets, xWeights);
-        },
-        [=](int32_t first, int32_t count, const uint16_t* upper, const uint16_t* lower) {
-          uint8_t* rows[4];
-          int32_t weights[4];
-          int32_t n = 0;
-          for (int32_t i = first; i < first + count; ++i) {
-            uint8_t* const row = dst + static_cast<intptr_t>(i) * dstStep;
-            if (yWeights[i] == 16384) {
-              LinearVerticalPass(row, sampleCount, 16384, upper, lower);
-              continue;
-            }
-            rows[n] = row;
-            weights[n] = yWeights[i];
-            if (++n == 4) {
-              VerticalRows(rows, weights, n, sampleCount, upper, lower);
-              n = 0;
-            }
-          }
-          if (n > 0) VerticalRows(rows, weights, n, sampleCount, upper, lower);
-        },
-        srcRoiOrigin, srcStep, dstHeight, rowOffsets, bufA, bufB);
-  }
+  DriveLinearRowRuns(
+      a,
+      [&](const uint8_t* srcRow, uint16_t* out) {
+        HorizontalPass(srcRow, dstWidth, bounds, spread, colOffsets, xWeights, out);
+      },
+      [&](const uint8_t* rowA, uint16_t* outA, const uint8_t* rowB, uint16_t* outB) {
+        HorizontalPassTwo(rowA, outA, rowB, outB, dstWidth, bounds, spread, colOffsets, xWeights);
+      },
+      [=](uint8_t* dstRow, int32_t weight, const uint16_t* upper, const uint16_t* lower) {
+        LinearVerticalPass(dstRow, sampleCount, weight, upper, lower);
+      },
+      [&](int32_t first, int32_t count, const uint16_t* upper, const uint16_t* lower) {
+        LinearVerticalGroups<LinearVerticalPass, VerticalRows>(a, first, count, upper, lower);
+      });
   ReleaseSpreadWeights(spread);
 }
 

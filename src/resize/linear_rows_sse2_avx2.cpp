@@ -44,7 +44,7 @@ ColumnBounds MakeColumnBounds(const ResizeOffset* colOffsets, const uint16_t* xW
   ColumnBounds b;
   b.wide = ResizeWideColumns(colOffsets, dstWidth);
   b.quick = 0;
-  while (b.quick < b.wide && xWeights[2 * static_cast<intptr_t>(b.quick) + 1] < 16384) ++b.quick;
+  while (b.quick < b.wide && xWeights[2 * static_cast<intptr_t>(b.quick) + 1] < kQ14One) ++b.quick;
   const int32_t steps = b.quick - b.quick % 4;
   b.halving = true;
   for (int32_t x = 1; x < steps && b.halving; ++x) {
@@ -224,7 +224,7 @@ inline void Store32(uint8_t* p, __m256i v0, __m256i v1) {
 // its tail (LinearSse2VerticalTail).
 void VerticalTail(uint8_t* dstRow, int32_t k, int32_t sampleCount, int32_t weight,
                   const uint16_t* upper, const uint16_t* lower) {
-  if (weight == 16384) {
+  if (weight == kQ14One) {
     if (k + 16 <= sampleCount) {
       const __m128i v0 = _mm_srli_epi16(LinearSse2LoadAligned(lower + k), 6);
       const __m128i v1 = _mm_srli_epi16(LinearSse2LoadAligned(lower + k + 8), 6);
@@ -250,7 +250,7 @@ void VerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight, const ui
   int32_t k = 0;
   // The row buffers are 32-byte aligned scratch, so every 16th sample starts
   // a 32-byte aligned block.
-  if (weight == 16384) {
+  if (weight == kQ14One) {
     for (; k + 32 <= sampleCount; k += 32) {
       Store32(dstRow + k, _mm256_srli_epi16(LoadAligned256(lower + k), 6),
               _mm256_srli_epi16(LoadAligned256(lower + k + 16), 6));
@@ -331,51 +331,26 @@ __attribute__((force_align_arg_pointer)) void LinearVerticalPass(uint8_t* dstRow
   VerticalPass(dstRow, sampleCount, weight, upper, lower);
 }
 
-__attribute__((force_align_arg_pointer)) void ResizeLinearRows(
-    const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep, int32_t dstStep, int32_t dstWidth,
-    int32_t dstHeight, const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,
-    const uint16_t* yWeights, const uint16_t* xWeights, uint16_t* bufA, uint16_t* bufB) {
+__attribute__((force_align_arg_pointer)) void ResizeLinearRows(const LinearRowsArgs& a) {
+  const int32_t dstWidth = a.dstWidth;
+  const ResizeOffset* const colOffsets = a.colOffsets;
+  const uint16_t* const xWeights = a.xWeights;
   const ColumnBounds bounds = MakeColumnBounds(colOffsets, xWeights, dstWidth);
   const int32_t sampleCount = 3 * dstWidth;
-  const auto horizontal = [&](const uint8_t* srcRow, uint16_t* out) {
-    HorizontalPass(srcRow, dstWidth, bounds, colOffsets, xWeights, out);
-  };
-  // Destination rows that overlap (a step shorter than the row) are written
-  // one whole row after the other, as the rows come.
-  if (dstStep < sampleCount) {
-    DriveLinearRows(
-        horizontal,
-        [=](uint8_t* dstRow, int32_t weight, const uint16_t* upper, const uint16_t* lower) {
-          VerticalPass(dstRow, sampleCount, weight, upper, lower);
-        },
-        srcRoiOrigin, dst, srcStep, dstStep, dstHeight, rowOffsets, yWeights, bufA, bufB);
-    return;
-  }
   DriveLinearRowRuns(
-      horizontal,
+      a,
+      [&](const uint8_t* srcRow, uint16_t* out) {
+        HorizontalPass(srcRow, dstWidth, bounds, colOffsets, xWeights, out);
+      },
       [&](const uint8_t* rowA, uint16_t* outA, const uint8_t* rowB, uint16_t* outB) {
         HorizontalPassTwo(rowA, outA, rowB, outB, dstWidth, bounds, colOffsets, xWeights);
       },
-      [=](int32_t first, int32_t count, const uint16_t* upper, const uint16_t* lower) {
-        uint8_t* rows[4];
-        int32_t weights[4];
-        int32_t n = 0;
-        for (int32_t i = first; i < first + count; ++i) {
-          uint8_t* const row = dst + static_cast<intptr_t>(i) * dstStep;
-          if (yWeights[i] == 16384) {
-            VerticalPass(row, sampleCount, 16384, upper, lower);
-            continue;
-          }
-          rows[n] = row;
-          weights[n] = yWeights[i];
-          if (++n == 4) {
-            VerticalRows(rows, weights, n, sampleCount, upper, lower);
-            n = 0;
-          }
-        }
-        if (n > 0) VerticalRows(rows, weights, n, sampleCount, upper, lower);
+      [=](uint8_t* dstRow, int32_t weight, const uint16_t* upper, const uint16_t* lower) {
+        VerticalPass(dstRow, sampleCount, weight, upper, lower);
       },
-      srcRoiOrigin, srcStep, dstHeight, rowOffsets, bufA, bufB);
+      [&](int32_t first, int32_t count, const uint16_t* upper, const uint16_t* lower) {
+        LinearVerticalGroups<VerticalPass, VerticalRows>(a, first, count, upper, lower);
+      });
 }
 
 }  // namespace sse2_avx2

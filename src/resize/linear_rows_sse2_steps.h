@@ -99,7 +99,7 @@ static inline __m128i LinearSse2LoadAligned(const uint16_t* p) {
 static inline void LinearSse2VerticalTail(uint8_t* dstRow, int32_t k, int32_t sampleCount,
                                           int32_t weight, const uint16_t* upper,
                                           const uint16_t* lower) {
-  if (weight != 16384) {
+  if (weight != kQ14One) {
     const __m128i w2 = _mm_set1_epi16(static_cast<int16_t>(2 * weight));
     if (k + 8 <= sampleCount) {
       const __m128i v =

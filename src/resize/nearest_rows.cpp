@@ -50,9 +50,14 @@ void CopyRow(const uint8_t* srcRow, uint8_t* out, int32_t dstWidth, int32_t wide
 
 }  // namespace
 
-void ResizeNearestRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t dstStep, int32_t dstWidth,
-                       int32_t dstHeight, const ResizeOffset* rowOffsets,
-                       const ResizeOffset* colOffsets) {
+void ResizeNearestRows(const NearestRowsArgs& a) {
+  const uint8_t* const srcRoiOrigin = a.srcRoiOrigin;
+  uint8_t* const dst = a.dst;
+  const int32_t dstStep = a.dstStep;
+  const int32_t dstWidth = a.dstWidth;
+  const int32_t dstHeight = a.dstHeight;
+  const ResizeOffset* const rowOffsets = a.rowOffsets;
+  const ResizeOffset* const colOffsets = a.colOffsets;
   const int32_t wide = ResizeWideColumns(colOffsets, dstWidth);
   const size_t rowBytes = 3 * static_cast<size_t>(dstWidth);
   for (int32_t i = 0; i < dstHeight; ++i) {

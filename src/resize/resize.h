@@ -13,6 +13,7 @@
 #include "dispatch/arch.h"  // also checks how float expressions are evaluated
 #include "dispatch/schedule.h"
 #include "dispatch/types.h"
+#include "resize/resize_constants.h"
 
 namespace tzm {
 
@@ -20,22 +21,6 @@ namespace tzm {
 // times the stride of a large image does not fit 32 bits on a 64-bit build
 // (on a 32-bit build they are 32-bit, as the address space is).
 using ResizeOffset = intptr_t;
-
-// Every image the resize handles has three interleaved 8-bit channels, so a
-// pixel is three bytes and a row of w pixels 3 w samples.
-constexpr int32_t kResizeChannels = 3;
-
-// 1.0 in Q14, the scale of the linear weights: a row or column pair
-// (kQ14One - w, w) sums to it, and kQ14One itself puts the whole weight on
-// the second sample.
-constexpr int32_t kQ14One = 16384;
-
-// The one tolerance of the resize's double arithmetic, the double nearest to
-// 10^-7. Added before a truncation, it lifts a value that falls a hair below a
-// whole number through the rounding of the operations before it (a
-// destination size, a source position, a Q14 weight, a cubic result);
-// super-sampling counts a remainder at most this large as nothing.
-constexpr double kResizeEpsilon = 1e-7;
 
 // Destination size used along one axis: trunc(n x factor + 1e-7), at least 1,
 // never more than `requested`.
@@ -144,27 +129,71 @@ static inline int32_t ResizeWideColumns(const ResizeOffset* colOffsets, int32_t 
   return below < count - 1 ? below : count - 1;
 }
 
-// Nearest neighbour: one implementation for every class.
-void ResizeNearestRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t dstStep, int32_t dstWidth,
-                       int32_t dstHeight, const ResizeOffset* rowOffsets,
-                       const ResizeOffset* colOffsets);
+// The arguments of one call of a row kernel, one record per method. The
+// resize's core fills them from the cropped geometry and its per-call tables
+// and scratch rows (resize_core.cpp); every class's kernel of the method takes
+// the same record. Offsets are bytes from srcRoiOrigin: a row offset names a
+// source row (a multiple of srcStep), a column offset a pixel within it.
+// Destination row i starts at dst + i x dstStep; a step shorter than the
+// 3 x dstWidth bytes of a row makes the rows overlap, and the drivers then
+// write one whole row after the other, in order (ResizeRowsOverlap).
 
-using ResizeNearestRowsFn = void (*)(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t dstStep,
-                                     int32_t dstWidth, int32_t dstHeight,
-                                     const ResizeOffset* rowOffsets,
-                                     const ResizeOffset* colOffsets);
+// Nearest neighbour: the source pixel of each destination pixel.
+struct NearestRowsArgs {
+  const uint8_t* srcRoiOrigin;     // first byte of the ROI's top-left pixel
+  uint8_t* dst;                    // first byte of the destination
+  int32_t dstStep;                 // bytes from one destination row to the next
+  int32_t dstWidth;                // destination pixels per row
+  int32_t dstHeight;               // destination rows
+  const ResizeOffset* rowOffsets;  // dstHeight: the source row of each row
+  const ResizeOffset* colOffsets;  // dstWidth: the source pixel of each column
+};
 
-using ResizeLinearRowsFn = void (*)(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,
-                                    int32_t dstStep, int32_t dstWidth, int32_t dstHeight,
-                                    const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,
-                                    const uint16_t* yWeights, const uint16_t* xWeights,
-                                    uint16_t* bufA, uint16_t* bufB);
+// Linear: each destination row blends two horizontally filtered source rows,
+// the pair at rowOffsets[i] and one source step below.
+struct LinearRowsArgs {
+  const uint8_t* srcRoiOrigin;
+  int32_t srcStep;                 // bytes from one source row to the next
+  uint8_t* dst;
+  int32_t dstStep;
+  int32_t dstWidth;
+  int32_t dstHeight;
+  const ResizeOffset* rowOffsets;  // dstHeight: the upper row of each pair
+  const ResizeOffset* colOffsets;  // dstWidth: the left pixel of each pair
+  const uint16_t* yWeights;        // dstHeight: the Q14 weight of the lower row
+  const uint16_t* xWeights;        // 2 x dstWidth: the Q14 pair (left, right)
+  uint16_t* bufA;                  // two row buffers of 3 x dstWidth + 12
+  uint16_t* bufB;                  // samples, 32-byte aligned
+};
 
-using ResizeCubicRowsFn = void (*)(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,
-                                   int32_t dstStep, int32_t dstWidth, int32_t dstHeight,
-                                   const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,
-                                   const float* yWeights, const float* xWeights, float* bufA,
-                                   float* bufB, float* bufC, float* bufD);
+// Cubic: each destination row combines four horizontally filtered source
+// rows, the taps one step above rowOffsets[i] to two steps below it.
+struct CubicRowsArgs {
+  const uint8_t* srcRoiOrigin;
+  int32_t srcStep;
+  uint8_t* dst;
+  int32_t dstStep;
+  int32_t dstWidth;
+  int32_t dstHeight;
+  const ResizeOffset* rowOffsets;  // dstHeight: tap 0 of each row
+  const ResizeOffset* colOffsets;  // dstWidth: tap 0 of each column
+  const float* yWeights;           // dstHeight: the position t relative to tap 0
+  const float* xWeights;           // dstWidth: the same for the columns
+  float* bufA;                     // four row buffers of 3 x dstWidth + 12
+  float* bufB;                     // samples, 32-byte aligned
+  float* bufC;
+  float* bufD;
+};
+
+// Whether destination rows `dstStep` apart overlap: the step is shorter than
+// the 3 x dstWidth bytes of a row.
+static inline bool ResizeRowsOverlap(int32_t dstStep, int32_t dstWidth) {
+  return dstStep < kResizeChannels * dstWidth;
+}
+
+using ResizeNearestRowsFn = void (*)(const NearestRowsArgs& args);
+using ResizeLinearRowsFn = void (*)(const LinearRowsArgs& args);
+using ResizeCubicRowsFn = void (*)(const CubicRowsArgs& args);
 
 // The four kinds of super-sampling call: whether the footprint's columns and
 // rows are whole (the reciprocal factor a whole number) or fractional. The
@@ -223,10 +252,6 @@ static inline const ResizeClassRows& ResizeRowsOf(CpuClass cpuClass) {
   return *static_cast<const ResizeClassRows*>(BoundKernels(&g_resizeBound[cpuClass]));
 }
 
-Status ResizeCore(const ResizeClassRows& rows, const uint8_t* src, ImageSize srcSize,
-                  int32_t srcStep, ImageRect srcRoi, uint8_t* dst, int32_t dstStep,
-                  ImageSize dstRoiSize, double xFactor, double yFactor, int32_t interpolation);
-
 // Super-sampling (area averaging) of a reduction in both directions through
 // one class's rows. A factor whose reciprocal exceeds 2^24 (one destination
 // pixel covering more source columns or rows than the 32-bit sums allow)
@@ -235,52 +260,94 @@ Status ResizeSuper(ResizeSuperRowsFn superRows, const uint8_t* src, ImageSize sr
                    int32_t srcStep, ImageRect srcRoi, uint8_t* dst, int32_t dstStep,
                    ImageSize dstRoiSize, double xFactor, double yFactor);
 
-// The resize entry of every class: super-sampling reductions (both factors
-// below 1) go to ResizeSuper, everything else to ResizeCore.
+// The resize of every class entry (resize_classes.cpp), in the library's
+// floating-point environment: super-sampling reductions (both factors below
+// 1) go to ResizeSuper, everything else is validated, cropped and run through
+// the class's nearest, linear or cubic rows (resize_core.cpp). Out of line
+// from the entries, so that no floating-point operation of the call (not even
+// the comparisons of the factors, which flush-to-zero would change) is moved
+// before the environment is set or after the caller's is back.
 Status ResizeEntry(const ResizeClassRows& rows, const uint8_t* src, ImageSize srcSize,
                    int32_t srcStep, ImageRect srcRoi, uint8_t* dst, int32_t dstStep,
                    ImageSize dstRoiSize, double xFactor, double yFactor, int32_t interpolation);
 
 // The kernels each class's files define; kResizeSchedules says who runs them.
-#define TZM_DECLARE_LINEAR_ROWS(ns)                                                         \
-  namespace ns {                                                                            \
-  void ResizeLinearRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,         \
-                        int32_t dstStep, int32_t dstWidth, int32_t dstHeight,               \
-                        const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,     \
-                        const uint16_t* yWeights, const uint16_t* xWeights, uint16_t* bufA, \
-                        uint16_t* bufB);                                                    \
-  void LinearHorizontalPass(const uint8_t* srcRow, int32_t dstWidth,                        \
-                            const ResizeOffset* colOffsets, const uint16_t* xWeights,       \
-                            uint16_t* out);                                                 \
-  void LinearVerticalPass(uint8_t* dstRow, int32_t sampleCount, int32_t weight,             \
-                          const uint16_t* upper, const uint16_t* lower);                    \
-  }
-#define TZM_DECLARE_CUBIC_ROWS(ns)                                                             \
-  namespace ns {                                                                               \
-  void ResizeCubicRows(const uint8_t* srcRoiOrigin, uint8_t* dst, int32_t srcStep,             \
-                       int32_t dstStep, int32_t dstWidth, int32_t dstHeight,                   \
-                       const ResizeOffset* rowOffsets, const ResizeOffset* colOffsets,         \
-                       const float* yWeights, const float* xWeights, float* bufA, float* bufB, \
-                       float* bufC, float* bufD);                                              \
-  void CubicHorizontalPass(const uint8_t* srcRow, int32_t dstWidth,                            \
-                           const ResizeOffset* colOffsets, const float* xWeights, float* out); \
-  void CubicVerticalPass(uint8_t* dstRow, int32_t sampleCount, float t, const float* row0,     \
-                         const float* row1, const float* row2, const float* row3);             \
-  }
-TZM_DECLARE_LINEAR_ROWS(generic)
-TZM_DECLARE_LINEAR_ROWS(mmx)
-TZM_DECLARE_LINEAR_ROWS(sse2)
-TZM_DECLARE_LINEAR_ROWS(generic_sse2)
-TZM_DECLARE_LINEAR_ROWS(generic_avx2)
-TZM_DECLARE_LINEAR_ROWS(generic_neon)
-TZM_DECLARE_LINEAR_ROWS(sse2_avx2)
-TZM_DECLARE_CUBIC_ROWS(generic)
-TZM_DECLARE_CUBIC_ROWS(sse)
-TZM_DECLARE_CUBIC_ROWS(sse2)
-TZM_DECLARE_CUBIC_ROWS(generic_sse2)
-TZM_DECLARE_CUBIC_ROWS(generic_avx2)
-TZM_DECLARE_CUBIC_ROWS(generic_neon)
-TZM_DECLARE_CUBIC_ROWS(sse2_avx2)
+// Besides its rows, each file of a method defines the method's two passes,
+// which its rows use and the tests call directly: the horizontal pass filters
+// one source row into a row buffer (3 x dstWidth samples), the vertical pass
+// forms one destination row of `sampleCount` bytes from the buffered rows.
+using LinearHorizontalPassType = void(const uint8_t* srcRow, int32_t dstWidth,
+                                      const ResizeOffset* colOffsets, const uint16_t* xWeights,
+                                      uint16_t* out);
+using LinearVerticalPassType = void(uint8_t* dstRow, int32_t sampleCount, int32_t weight,
+                                    const uint16_t* upper, const uint16_t* lower);
+using CubicHorizontalPassType = void(const uint8_t* srcRow, int32_t dstWidth,
+                                     const ResizeOffset* colOffsets, const float* xWeights,
+                                     float* out);
+using CubicVerticalPassType = void(uint8_t* dstRow, int32_t sampleCount, float t,
+                                   const float* row0, const float* row1, const float* row2,
+                                   const float* row3);
+
+void ResizeNearestRows(const NearestRowsArgs& args);  // every class
+
+namespace generic {
+void ResizeLinearRows(const LinearRowsArgs& args);
+LinearHorizontalPassType LinearHorizontalPass;
+LinearVerticalPassType LinearVerticalPass;
+void ResizeCubicRows(const CubicRowsArgs& args);
+CubicHorizontalPassType CubicHorizontalPass;
+CubicVerticalPassType CubicVerticalPass;
+}  // namespace generic
+namespace mmx {
+void ResizeLinearRows(const LinearRowsArgs& args);
+LinearHorizontalPassType LinearHorizontalPass;
+LinearVerticalPassType LinearVerticalPass;
+}  // namespace mmx
+namespace sse {
+void ResizeCubicRows(const CubicRowsArgs& args);
+CubicHorizontalPassType CubicHorizontalPass;
+CubicVerticalPassType CubicVerticalPass;
+}  // namespace sse
+namespace sse2 {
+void ResizeLinearRows(const LinearRowsArgs& args);
+LinearHorizontalPassType LinearHorizontalPass;
+LinearVerticalPassType LinearVerticalPass;
+void ResizeCubicRows(const CubicRowsArgs& args);
+CubicHorizontalPassType CubicHorizontalPass;
+CubicVerticalPassType CubicVerticalPass;
+}  // namespace sse2
+namespace generic_sse2 {
+void ResizeLinearRows(const LinearRowsArgs& args);
+LinearHorizontalPassType LinearHorizontalPass;
+LinearVerticalPassType LinearVerticalPass;
+void ResizeCubicRows(const CubicRowsArgs& args);
+CubicHorizontalPassType CubicHorizontalPass;
+CubicVerticalPassType CubicVerticalPass;
+}  // namespace generic_sse2
+namespace generic_avx2 {
+void ResizeLinearRows(const LinearRowsArgs& args);
+LinearHorizontalPassType LinearHorizontalPass;
+LinearVerticalPassType LinearVerticalPass;
+void ResizeCubicRows(const CubicRowsArgs& args);
+CubicHorizontalPassType CubicHorizontalPass;
+CubicVerticalPassType CubicVerticalPass;
+}  // namespace generic_avx2
+namespace generic_neon {
+void ResizeLinearRows(const LinearRowsArgs& args);
+LinearHorizontalPassType LinearHorizontalPass;
+LinearVerticalPassType LinearVerticalPass;
+void ResizeCubicRows(const CubicRowsArgs& args);
+CubicHorizontalPassType CubicHorizontalPass;
+CubicVerticalPassType CubicVerticalPass;
+}  // namespace generic_neon
+namespace sse2_avx2 {
+void ResizeLinearRows(const LinearRowsArgs& args);
+LinearHorizontalPassType LinearHorizontalPass;
+LinearVerticalPassType LinearVerticalPass;
+void ResizeCubicRows(const CubicRowsArgs& args);
+CubicHorizontalPassType CubicHorizontalPass;
+CubicVerticalPassType CubicVerticalPass;
+}  // namespace sse2_avx2
 
 // The super-sampling rows each class's super_rows_*.cpp defines.
 namespace generic { Status ResizeSuperRows(const SuperRowsArgs& args); }
@@ -290,9 +357,6 @@ namespace sse2 { Status ResizeSuperRows(const SuperRowsArgs& args); }
 namespace generic_sse2 { Status ResizeSuperRows(const SuperRowsArgs& args); }
 namespace generic_avx2 { Status ResizeSuperRows(const SuperRowsArgs& args); }
 namespace generic_neon { Status ResizeSuperRows(const SuperRowsArgs& args); }
-
-#undef TZM_DECLARE_LINEAR_ROWS
-#undef TZM_DECLARE_CUBIC_ROWS
 
 }  // namespace tzm
 

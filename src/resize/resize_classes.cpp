@@ -2,12 +2,19 @@
 // the exported resize of every class, built from that table. This is the one
 // place that chooses: the kernel files (nearest_rows.cpp, linear_rows_*.cpp,
 // cubic_rows_*.cpp, super_rows_*.cpp) each define one class's kernels, built
-// with that class's instruction-set flags, and ResizeEntry (resize_entry.cpp)
-// drives whichever kernels it is handed.
+// with that class's instruction-set flags, and ResizeEntry (resize_core.cpp)
+// drives whichever kernels it is handed, each with its method's argument
+// record (NearestRowsArgs, LinearRowsArgs, CubicRowsArgs in resize.h).
+//
+// The path of a call: the export jumps through its slot to the class entry
+// below, which sets the library's floating-point environment and calls
+// ResizeEntry with the rows the binding chose; ResizeEntry fills the record
+// and calls the row kernel, which drives its passes.
 //
 // A class that runs another class's kernel gives that class's bytes. Only
-// pointers and the shared entry live here, so this file needs no vector flags.
+// pointers and the entries live here, so this file needs no vector flags.
 #include "dispatch/arch.h"
+#include "dispatch/fp_environment.h"
 #include "dispatch/implementations.h"
 #include "resize/resize.h"
 
@@ -87,24 +94,54 @@ const void* g_resizeBound[kCpuClassCount] = {
 #endif
 };
 
-// The exported resize of class `ns`: the shared entry with row `cls` of the table.
-#define TZM_RESIZE_OF_CLASS(ns, cls)                                                          \
-  namespace ns {                                                                              \
-  Status TZM_CALL Resize(const uint8_t* src, ImageSize srcSize, int32_t srcStep,              \
-                         ImageRect srcRoi, uint8_t* dst, int32_t dstStep, ImageSize dstRoiSize, \
-                         double xFactor, double yFactor, int32_t interpolation) {            \
-    return ResizeEntry(ResizeRowsOf(cls), src, srcSize, srcStep, srcRoi, dst, dstStep,    \
-                       dstRoiSize, xFactor, yFactor, interpolation);                         \
-  }                                                                                           \
-  }
+namespace {
 
-TZM_RESIZE_OF_CLASS(generic, CpuClassGeneric)
+// The body of every class entry: ResizeEntry with the class's bound rows, in
+// the library's floating-point environment.
+inline Status ResizeOfClass(CpuClass cpuClass, const uint8_t* src, ImageSize srcSize,
+                            int32_t srcStep, ImageRect srcRoi, uint8_t* dst, int32_t dstStep,
+                            ImageSize dstRoiSize, double xFactor, double yFactor,
+                            int32_t interpolation) {
+  CallerFpEnvironment caller;
+  EnterLibraryFpEnvironment(&caller);
+  const Status status = ResizeEntry(ResizeRowsOf(cpuClass), src, srcSize, srcStep, srcRoi, dst,
+                                    dstStep, dstRoiSize, xFactor, yFactor, interpolation);
+  LeaveLibraryFpEnvironment(caller);
+  return status;
+}
+
+}  // namespace
+
+// The class entries the binding puts in the export's slot.
+Status TZM_CALL generic::Resize(const uint8_t* src, ImageSize srcSize, int32_t srcStep,
+                                ImageRect srcRoi, uint8_t* dst, int32_t dstStep,
+                                ImageSize dstRoiSize, double xFactor, double yFactor,
+                                int32_t interpolation) {
+  return ResizeOfClass(CpuClassGeneric, src, srcSize, srcStep, srcRoi, dst, dstStep, dstRoiSize,
+                       xFactor, yFactor, interpolation);
+}
 #if TZM_ARCH_X86
-TZM_RESIZE_OF_CLASS(mmx, CpuClassMmx)
-TZM_RESIZE_OF_CLASS(sse, CpuClassSse)
-TZM_RESIZE_OF_CLASS(sse2, CpuClassSse2)
+Status TZM_CALL mmx::Resize(const uint8_t* src, ImageSize srcSize, int32_t srcStep,
+                            ImageRect srcRoi, uint8_t* dst, int32_t dstStep,
+                            ImageSize dstRoiSize, double xFactor, double yFactor,
+                            int32_t interpolation) {
+  return ResizeOfClass(CpuClassMmx, src, srcSize, srcStep, srcRoi, dst, dstStep, dstRoiSize,
+                       xFactor, yFactor, interpolation);
+}
+Status TZM_CALL sse::Resize(const uint8_t* src, ImageSize srcSize, int32_t srcStep,
+                            ImageRect srcRoi, uint8_t* dst, int32_t dstStep,
+                            ImageSize dstRoiSize, double xFactor, double yFactor,
+                            int32_t interpolation) {
+  return ResizeOfClass(CpuClassSse, src, srcSize, srcStep, srcRoi, dst, dstStep, dstRoiSize,
+                       xFactor, yFactor, interpolation);
+}
+Status TZM_CALL sse2::Resize(const uint8_t* src, ImageSize srcSize, int32_t srcStep,
+                             ImageRect srcRoi, uint8_t* dst, int32_t dstStep,
+                             ImageSize dstRoiSize, double xFactor, double yFactor,
+                             int32_t interpolation) {
+  return ResizeOfClass(CpuClassSse2, src, srcSize, srcStep, srcRoi, dst, dstStep, dstRoiSize,
+                       xFactor, yFactor, interpolation);
+}
 #endif
-
-#undef TZM_RESIZE_OF_CLASS
 
 }  // namespace tzm

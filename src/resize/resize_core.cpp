@@ -1,5 +1,6 @@
-// ResizeCore: validation, method downgrade, cropping, the per-call tables and
-// scratch rows, one row-function call, release.
+// The resize entry of every class (ResizeEntry) and its core (ResizeCore):
+// validation, method downgrade, cropping, the per-call tables and scratch
+// rows, one call of the class's row kernel, release.
 #include "resize/resize_core.h"
 
 namespace tzm {
@@ -26,12 +27,15 @@ struct BlockRequest {
 
 constexpr ResizeScratch kScratch = {ScratchAlloc, ScratchFree};
 
-}  // namespace
-
-Status ResizeCoreWith(const ResizeScratch& scratch, const ResizeClassRows& rows,
-                      const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
-                      uint8_t* dst, int32_t dstStep, ImageSize dstRoiSize, double xFactor,
-                      double yFactor, int32_t interpolation) {
+// Inlined into both callers, so that the entry reaches the row kernel without
+// a call of its own.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline Status ResizeCore(const ResizeScratch& scratch, const ResizeClassRows& rows,
+                         const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
+                         uint8_t* dst, int32_t dstStep, ImageSize dstRoiSize, double xFactor,
+                         double yFactor, int32_t interpolation) {
   const Status valid = ResizeValidate(src, srcSize, srcStep, srcRoi, dst, dstStep, dstRoiSize,
                                       xFactor, yFactor);
   if (valid != StatusOk) return valid;
@@ -97,35 +101,72 @@ Status ResizeCoreWith(const ResizeScratch& scratch, const ResizeClassRows& rows,
   if (method == InterpNearest) {
     ResizeNearestAxis(rowsMap, dh, srcRoi.y, srcSize.height, step, rowOffsets);
     ResizeNearestAxis(columns, dw, srcRoi.x, srcSize.width, 3, colOffsets);
-    rows.nearest(g.srcRoiOrigin, dst, dstStep, dw, dh, rowOffsets, colOffsets);
+    const NearestRowsArgs args = {g.srcRoiOrigin, dst, dstStep, dw, dh, rowOffsets, colOffsets};
+    rows.nearest(args);
   } else if (method == InterpLinear) {
     auto* yWeights = static_cast<uint16_t*>(blocks[kBlockYWeights]);
     auto* xWeights = static_cast<uint16_t*>(blocks[kBlockXWeights]);
     ResizeLinearAxis(rowsMap, dh, srcRoi.y, srcSize.height, step, rowOffsets, yWeights, false);
     ResizeLinearAxis(columns, dw, srcRoi.x, srcSize.width, 3, colOffsets, xWeights, true);
-    rows.linear(g.srcRoiOrigin, dst, srcStep, dstStep, dw, dh, rowOffsets, colOffsets, yWeights,
-                xWeights, static_cast<uint16_t*>(blocks[kBlockBufA]),
-                static_cast<uint16_t*>(blocks[kBlockBufB]));
+    const LinearRowsArgs args = {g.srcRoiOrigin,
+                                 srcStep,
+                                 dst,
+                                 dstStep,
+                                 dw,
+                                 dh,
+                                 rowOffsets,
+                                 colOffsets,
+                                 yWeights,
+                                 xWeights,
+                                 static_cast<uint16_t*>(blocks[kBlockBufA]),
+                                 static_cast<uint16_t*>(blocks[kBlockBufB])};
+    rows.linear(args);
   } else {
     auto* yWeights = static_cast<float*>(blocks[kBlockYWeights]);
     auto* xWeights = static_cast<float*>(blocks[kBlockXWeights]);
     ResizeCubicAxis(rowsMap, dh, srcRoi.y, srcSize.height, step, rowOffsets, yWeights);
     ResizeCubicAxis(columns, dw, srcRoi.x, srcSize.width, 3, colOffsets, xWeights);
-    rows.cubic(g.srcRoiOrigin, dst, srcStep, dstStep, dw, dh, rowOffsets, colOffsets, yWeights,
-               xWeights, static_cast<float*>(blocks[kBlockBufA]),
-               static_cast<float*>(blocks[kBlockBufB]), static_cast<float*>(blocks[kBlockBufC]),
-               static_cast<float*>(blocks[kBlockBufD]));
+    const CubicRowsArgs args = {g.srcRoiOrigin,
+                                srcStep,
+                                dst,
+                                dstStep,
+                                dw,
+                                dh,
+                                rowOffsets,
+                                colOffsets,
+                                yWeights,
+                                xWeights,
+                                static_cast<float*>(blocks[kBlockBufA]),
+                                static_cast<float*>(blocks[kBlockBufB]),
+                                static_cast<float*>(blocks[kBlockBufC]),
+                                static_cast<float*>(blocks[kBlockBufD])};
+    rows.cubic(args);
   }
 
   for (int32_t b = 0; b < blockCount; ++b) scratch.release(blocks[b]);
   return StatusOk;
 }
 
-Status ResizeCore(const ResizeClassRows& rows, const uint8_t* src, ImageSize srcSize,
-                  int32_t srcStep, ImageRect srcRoi, uint8_t* dst, int32_t dstStep,
-                  ImageSize dstRoiSize, double xFactor, double yFactor, int32_t interpolation) {
-  return ResizeCoreWith(kScratch, rows, src, srcSize, srcStep, srcRoi, dst, dstStep, dstRoiSize,
-                        xFactor, yFactor, interpolation);
+}  // namespace
+
+Status ResizeCoreWith(const ResizeScratch& scratch, const ResizeClassRows& rows,
+                      const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
+                      uint8_t* dst, int32_t dstStep, ImageSize dstRoiSize, double xFactor,
+                      double yFactor, int32_t interpolation) {
+  return ResizeCore(scratch, rows, src, srcSize, srcStep, srcRoi, dst, dstStep, dstRoiSize,
+                    xFactor, yFactor, interpolation);
+}
+
+Status ResizeEntry(const ResizeClassRows& rows, const uint8_t* src, ImageSize srcSize,
+                   int32_t srcStep, ImageRect srcRoi, uint8_t* dst, int32_t dstStep,
+                   ImageSize dstRoiSize, double xFactor, double yFactor, int32_t interpolation) {
+  // Both comparisons are strict, and false for a NaN factor.
+  if (interpolation == InterpSuper && xFactor < 1.0 && yFactor < 1.0) {
+    return ResizeSuper(rows.super, src, srcSize, srcStep, srcRoi, dst, dstStep, dstRoiSize,
+                       xFactor, yFactor);
+  }
+  return ResizeCore(kScratch, rows, src, srcSize, srcStep, srcRoi, dst, dstStep, dstRoiSize,
+                    xFactor, yFactor, interpolation);
 }
 
 }  // namespace tzm

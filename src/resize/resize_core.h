@@ -41,13 +41,15 @@ void ResizeCubicAxis(const ResizeAxisMapping& mapping, int32_t count, int32_t or
                      int32_t imageLength, ResizeOffset scale, ResizeOffset* offsets,
                      float* weights);
 
-// The scratch allocator ResizeCore uses; ResizeCore itself passes
-// ScratchAlloc and ScratchFree.
+// The scratch allocator of the core; ResizeEntry passes ScratchAlloc and
+// ScratchFree.
 struct ResizeScratch {
   void* (*alloc)(int32_t count, int32_t elementSize);
   void (*release)(void* block);
 };
 
+// The core of ResizeEntry (everything but super-sampling) with the given
+// allocator.
 Status ResizeCoreWith(const ResizeScratch& scratch, const ResizeClassRows& rows,
                       const uint8_t* src, ImageSize srcSize, int32_t srcStep, ImageRect srcRoi,
                       uint8_t* dst, int32_t dstStep, ImageSize dstRoiSize, double xFactor,

@@ -248,15 +248,15 @@ using CubicRowsFn = tzm::ResizeCubicRowsFn;
 
 void RunLinear(LinearRowsFn fn, const Image& img, const Tables& t, Destination& d) {
   Scratch<uint16_t> bufA(3 * t.dstWidth + 12), bufB(3 * t.dstWidth + 12);
-  fn(t.origin, d.buffer.data(), img.step, d.step, t.dstWidth, t.dstHeight, t.rowOffsets.get(),
-     t.colOffsets.get(), t.yLinear.get(), t.xLinear.get(), bufA.get(), bufB.get());
+  fn({t.origin, img.step, d.buffer.data(), d.step, t.dstWidth, t.dstHeight, t.rowOffsets.get(),
+      t.colOffsets.get(), t.yLinear.get(), t.xLinear.get(), bufA.get(), bufB.get()});
 }
 
 void RunCubic(CubicRowsFn fn, const Image& img, const Tables& t, Destination& d) {
   const int32_t n = 3 * t.dstWidth + 12;
   Scratch<float> a(n), b(n), c(n), e(n);
-  fn(t.origin, d.buffer.data(), img.step, d.step, t.dstWidth, t.dstHeight, t.rowOffsets.get(),
-     t.colOffsets.get(), t.yCubic.get(), t.xCubic.get(), a.get(), b.get(), c.get(), e.get());
+  fn({t.origin, img.step, d.buffer.data(), d.step, t.dstWidth, t.dstHeight, t.rowOffsets.get(),
+      t.colOffsets.get(), t.yCubic.get(), t.xCubic.get(), a.get(), b.get(), c.get(), e.get()});
 }
 
 // Random calls: image sizes 1..70 (at least the method's tap count), a few
@@ -651,8 +651,8 @@ TEST(GenericLinearRows, RowsOverlappingInTheDestination) {
              rowBytes);
     }
     Scratch<uint16_t> a(rowBytes + 12), b(rowBytes + 12);
-    rowsFn(t.origin, got.data(), img.step, step, t.dstWidth, t.dstHeight, t.rowOffsets.get(),
-           t.colOffsets.get(), t.yLinear.get(), t.xLinear.get(), a.get(), b.get());
+    rowsFn({t.origin, img.step, got.data(), step, t.dstWidth, t.dstHeight, t.rowOffsets.get(),
+            t.colOffsets.get(), t.yLinear.get(), t.xLinear.get(), a.get(), b.get()});
     ASSERT_EQ(got, want) << "image " << img.width << "x" << img.height << " factor " << factor
                          << " step " << step;
   }
@@ -680,7 +680,7 @@ TEST(LinearRowsExamples, HalfWeightsTruncate) {
   for (LinearRowsFn fn : {&tzm::mmx::ResizeLinearRows, &tzm::sse2::ResizeLinearRows}) {
     Scratch<uint16_t> a(15), b(15);
     uint8_t dst[3] = {0, 0, 0};
-    fn(src, dst, 6, 3, 1, 1, rows, &col, yw, xw, a.get(), b.get());
+    fn({src, 6, dst, 3, 1, 1, rows, &col, yw, xw, a.get(), b.get()});
     EXPECT_EQ(dst[0], 100);
     EXPECT_EQ(dst[1], 100);
     EXPECT_EQ(dst[2], 100);
@@ -831,8 +831,8 @@ TEST(CubicRowsExamples, LastColumnThroughWholeRows) {
       const int32_t n = 3 * dw + 12;
       Scratch<float> a(n), b(n), c(n), d(n);
       std::vector<uint8_t> dst(3 * dw);
-      fn(src.data(), dst.data(), 12, 3 * dw, dw, 1, rows.data(), cols.data(), yw.get(), xw.get(),
-         a.get(), b.get(), c.get(), d.get());
+      fn({src.data(), 12, dst.data(), 3 * dw, dw, 1, rows.data(), cols.data(), yw.get(), xw.get(),
+          a.get(), b.get(), c.get(), d.get()});
       for (int32_t k = 0; k < 3 * dw; ++k) EXPECT_EQ(dst[k], entry.want) << dw << " " << k;
     }
   }
@@ -926,8 +926,8 @@ TEST(RowKernelReads, NearestStaysInsideTheRows) {
     for (auto& r : rowOffsets) r = static_cast<ResizeOffset>(rng() % rows) * step;
     if (dh > 1 && rng() % 2 == 0) rowOffsets[1] = rowOffsets[0];
     Destination d(dw, dh, static_cast<int32_t>(rng() % 3));
-    tzm::ResizeNearestRows(src.data(), d.buffer.data(), d.step, dw, dh, rowOffsets.data(),
-                           cols.data());
+    tzm::ResizeNearestRows({src.data(), d.buffer.data(), d.step, dw, dh, rowOffsets.data(),
+                            cols.data()});
     std::vector<uint8_t> want(static_cast<size_t>(3) * dw * dh);
     for (int32_t i = 0; i < dh; ++i) {
       for (int32_t k = 0; k < dw; ++k) {
@@ -957,7 +957,7 @@ TEST(RowKernelReads, NearestRowsOverlappingInTheDestination) {
     for (auto& r : rowOffsets) r = static_cast<ResizeOffset>(rng() % 2) * srcStep;
     const size_t size = static_cast<size_t>(dh - 1) * step + 3 * dw;
     std::vector<uint8_t> got(size, kPattern), want(size, kPattern);
-    tzm::ResizeNearestRows(src.data(), got.data(), step, dw, dh, rowOffsets.data(), cols.data());
+    tzm::ResizeNearestRows({src.data(), got.data(), step, dw, dh, rowOffsets.data(), cols.data()});
     for (int32_t i = 0; i < dh; ++i) {
       for (int32_t k = 0; k < dw; ++k) {
         memcpy(&want[static_cast<size_t>(i) * step + 3 * k], &src[rowOffsets[i] + cols[k]], 3);
@@ -994,13 +994,14 @@ TEST(RowKernelReads, VectorRowsOverlappingInTheDestination) {
       const int32_t buffer = rowBytes + 12;
       if (cubic) {
         Scratch<float> a(buffer), b(buffer), d(buffer), e(buffer);
-        rc.cubic()(t.origin, got.data(), img.step, step, t.dstWidth, t.dstHeight, t.rowOffsets.get(),
-                 t.colOffsets.get(), t.yCubic.get(), t.xCubic.get(), a.get(), b.get(), d.get(),
-                 e.get());
+        rc.cubic()({t.origin, img.step, got.data(), step, t.dstWidth, t.dstHeight,
+                    t.rowOffsets.get(), t.colOffsets.get(), t.yCubic.get(), t.xCubic.get(),
+                    a.get(), b.get(), d.get(), e.get()});
       } else {
         Scratch<uint16_t> a(buffer), b(buffer);
-        rc.linear()(t.origin, got.data(), img.step, step, t.dstWidth, t.dstHeight, t.rowOffsets.get(),
-                  t.colOffsets.get(), t.yLinear.get(), t.xLinear.get(), a.get(), b.get());
+        rc.linear()({t.origin, img.step, got.data(), step, t.dstWidth, t.dstHeight,
+                     t.rowOffsets.get(), t.colOffsets.get(), t.yLinear.get(), t.xLinear.get(),
+                     a.get(), b.get()});
       }
       ASSERT_EQ(got, want) << tzm_test::ClassName(rc.cls) << (cubic ? " cubic" : " linear")
                            << " image " << img.width << "x" << img.height << " factor " << factor
@@ -1080,8 +1081,8 @@ TEST(RowKernelReads, LinearHorizontalStaysInsideTheRow) {
       const uint16_t yw = static_cast<uint16_t>(rng() % 16385);
       Scratch<uint16_t> bufA(3 * dw + 12), bufB(3 * dw + 12);
       Destination d(dw, 1, 1);
-      entry.rows(src.data(), d.buffer.data(), step, d.step, dw, 1, &rowOffset, cols.data(), &yw,
-                 xw.get(), bufA.get(), bufB.get());
+      entry.rows({src.data(), step, d.buffer.data(), d.step, dw, 1, &rowOffset, cols.data(), &yw,
+                  xw.get(), bufA.get(), bufB.get()});
       std::vector<uint8_t> want(3 * dw);
       for (int32_t k = 0; k < 3 * dw; ++k) {
         want[k] = static_cast<uint8_t>(
@@ -1351,12 +1352,12 @@ TEST(Sse2Avx2Schedule, CubicRowsGiveTheClassBytes) {
     std::vector<uint8_t> want(dstBytes, 0x5A), got(dstBytes, 0x5A);
     const int32_t bufLength = 3 * dw + 12;
     Scratch<float> a(bufLength), b(bufLength), c(bufLength), d(bufLength);
-    tzm::sse2::ResizeCubicRows(src.data(), want.data(), step, dstStep, dw, dh, rowOffsets.data(),
-                               cols.data(), yw.get(), xw.get(), a.get(), b.get(), c.get(),
-                               d.get());
-    tzm::sse2_avx2::ResizeCubicRows(src.data(), got.data(), step, dstStep, dw, dh,
-                                    rowOffsets.data(), cols.data(), yw.get(), xw.get(), a.get(),
-                                    b.get(), c.get(), d.get());
+    tzm::sse2::ResizeCubicRows({src.data(), step, want.data(), dstStep, dw, dh, rowOffsets.data(),
+                                cols.data(), yw.get(), xw.get(), a.get(), b.get(), c.get(),
+                                d.get()});
+    tzm::sse2_avx2::ResizeCubicRows({src.data(), step, got.data(), dstStep, dw, dh,
+                                     rowOffsets.data(), cols.data(), yw.get(), xw.get(), a.get(),
+                                     b.get(), c.get(), d.get()});
     ASSERT_EQ(want, got) << "width " << width << " dw " << dw << " dh " << dh << " step "
                          << dstStep;
   }
