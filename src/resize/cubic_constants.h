@@ -1,7 +1,9 @@
 // The constants of the cubic passes, each once with its exact value: the
 // double-precision arithmetic (cubic_double.h, generic class) and the
 // single-precision one (cubic_rows_single.h, SSE and SSE2 classes) share the
-// third; the rest belong to the single-precision parts.
+// third; the rest belong to the single-precision parts. The lift of the
+// double-precision results before their truncation is kResizeEpsilon
+// (resize_constants.h).
 #ifndef TZM_RESIZE_CUBIC_CONSTANTS_H
 #define TZM_RESIZE_CUBIC_CONSTANTS_H
 
@@ -19,10 +21,6 @@ constexpr float kCubicThirdDown = 0x1.555554p-2f;
 // to 1e-5; lifts exact halves above the tie before the vertical vector part
 // rounds to nearest.
 constexpr float kCubicLift = 0x1.4f8b58p-17f;
-
-// 9.99999999999999954748e-8: the double nearest to 1e-7, added before the
-// single-precision remainder truncates.
-constexpr double kCubicRemainderLift = 1e-7;
 
 }  // namespace tzm
 

@@ -86,10 +86,11 @@ static inline CubicVerticalTaps CubicVerticalTapsOf(const float* row0, const flo
 
 static inline uint8_t CubicVerticalByte(const CubicCoefficients& k, double r0, double d1, double d2,
                                         double d3) {
-  // 1e-7 lifts results a hair below a whole number; the byte is truncated.
+  // kResizeEpsilon lifts results a hair below a whole number; the byte is
+  // truncated.
   // |s| < 2^17 (see the bounds above), so TruncToInt32Small applies; for a
   // negative s it may give trunc(s) - 1, which clamps to 0 as trunc(s) does.
-  const double s = (((r0 + k.c1 * d1) + k.c2 * d2) + k.c3 * d3) + 1e-7;
+  const double s = (((r0 + k.c1 * d1) + k.c2 * d2) + k.c3 * d3) + kResizeEpsilon;
   const int32_t v = TruncToInt32Small(s);
   return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
@@ -114,7 +115,9 @@ static inline void CubicVerticalRunDouble(uint8_t* dst, intptr_t dstStep, const 
                                           int32_t count, int32_t sampleCount, const float* row0,
                                           const float* row1, const float* row2,
                                           const float* row3) {
-  constexpr int32_t kBlock = 128;  // 4 KB of taps on the stack
+  // 128 samples: 4 KB of taps on the stack, which stay in the first-level
+  // data cache while every row of the run reads them.
+  constexpr int32_t kBlock = 128;
   double r0[kBlock], d1[kBlock], d2[kBlock], d3[kBlock];
   for (int32_t base = 0; base < sampleCount; base += kBlock) {
     const int32_t n = sampleCount - base < kBlock ? sampleCount - base : kBlock;

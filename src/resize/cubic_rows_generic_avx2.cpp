@@ -201,14 +201,14 @@ static inline VerticalCoefficients VerticalCoefficientsOf(float t) {
   return {_mm256_set1_pd(k.c1), _mm256_set1_pd(k.c2), _mm256_set1_pd(k.c3)};
 }
 
-// trunc((((r0 + c1 d1) + c2 d2) + c3 d3) + 1e-7) of four samples as 32-bit
+// trunc((((r0 + c1 d1) + c2 d2) + c3 d3) + kResizeEpsilon) of four samples as 32-bit
 // integers (|s| < 2^17, so the truncating conversion is exact).
 static inline __m128i VerticalInts(const VerticalCoefficients& k, const VerticalTaps4& t) {
   const __m256d s = _mm256_add_pd(
       _mm256_add_pd(
           _mm256_add_pd(_mm256_add_pd(t.r0, _mm256_mul_pd(k.c1, t.d1)), _mm256_mul_pd(k.c2, t.d2)),
           _mm256_mul_pd(k.c3, t.d3)),
-      _mm256_set1_pd(1e-7));
+      _mm256_set1_pd(kResizeEpsilon));
   return _mm256_cvttpd_epi32(s);
 }
 

@@ -51,7 +51,7 @@ inline TapLanes TapsOf(float64x2_t r0, float64x2_t r1, float64x2_t r2, float64x2
 
 // The truncated sums of two samples.
 inline int64x2_t SumOf(const CoefficientLanes& k, const TapLanes& taps) {
-  const float64x2_t lift = vdupq_n_f64(1e-7);
+  const float64x2_t lift = vdupq_n_f64(kResizeEpsilon);
   float64x2_t s = vaddq_f64(taps.r0, vmulq_f64(k.c1, taps.d1));
   s = vaddq_f64(s, vmulq_f64(k.c2, taps.d2));
   s = vaddq_f64(s, vmulq_f64(k.c3, taps.d3));

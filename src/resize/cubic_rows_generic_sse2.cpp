@@ -238,13 +238,13 @@ static inline VerticalCoefficients VerticalCoefficientsOf(float t) {
   return {_mm_set1_pd(k.c1), _mm_set1_pd(k.c2), _mm_set1_pd(k.c3)};
 }
 
-// trunc((((r0 + c1 d1) + c2 d2) + c3 d3) + 1e-7) of two samples in lanes 0
+// trunc((((r0 + c1 d1) + c2 d2) + c3 d3) + kResizeEpsilon) of two samples in lanes 0
 // and 1 (|s| < 2^17, so the truncating conversion is exact).
 static inline __m128i VerticalInts2(const VerticalCoefficients& k, const VerticalTaps2& t) {
   const __m128d s = _mm_add_pd(
       _mm_add_pd(_mm_add_pd(_mm_add_pd(t.r0, _mm_mul_pd(k.c1, t.d1)), _mm_mul_pd(k.c2, t.d2)),
                  _mm_mul_pd(k.c3, t.d3)),
-      _mm_set1_pd(1e-7));
+      _mm_set1_pd(kResizeEpsilon));
   return _mm_cvttpd_epi32(s);
 }
 

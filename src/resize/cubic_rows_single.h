@@ -184,7 +184,7 @@ static inline void CubicVerticalRemainder(uint8_t* dstRow, int32_t begin, int32_
     const double d1 = NarrowToFloat(r1 - r0);
     const double d2 = NarrowToFloat((r2 - r1) - d1);
     const double d3 = NarrowToFloat((((r3 - r2) - r2) + r1) - d2);
-    const double sum = (((r0 + c1 * d1) + c2 * d2) + c3 * d3) + kCubicRemainderLift;
+    const double sum = (((r0 + c1 * d1) + c2 * d2) + c3 * d3) + kResizeEpsilon;
     // Truncation toward zero, clamped to 0..255 (checked in double first, so
     // the conversion is always in range).
     uint8_t byte;

@@ -99,7 +99,9 @@ struct PlannedGroup {
   int16x8_t w1[2];                   // the right weight of every sample
   ResizeOffset base;
 };
-constexpr int32_t kPlanGroups = 384;  // 16 samples each: 2048 columns
+// 384 groups of 16 samples: 2048 columns, the whole row of most
+// destinations; the columns of a wider one past them are filtered unplanned.
+constexpr int32_t kPlanGroups = 384;
 struct HorizontalPlan {
   int32_t groups;  // a multiple of 3: the planned samples end on a pixel boundary
   int32_t wide;    // ResizeWideColumns of the call

@@ -107,11 +107,6 @@ ColumnBounds MakeColumnBounds(const ResizeOffset* colOffsets, const uint16_t* xW
   return b;
 }
 
-// The width of the table below, kSpreadColumns: 2048 columns hold the whole
-// row of most destinations, and their 16 KB stay in a 32 KB first-level data
-// cache beside the rows the passes read and write; a wider destination
-// spreads the rest per row, a few instructions per four columns.
-
 // The doubled right weights of the four-pixel steps (DoubledRightWeights) of
 // the first columns of a call, computed once for all its rows: two registers
 // per four columns. A narrow destination keeps them in the object itself;
@@ -119,8 +114,16 @@ ColumnBounds MakeColumnBounds(const ResizeOffset* colOffsets, const uint16_t* xW
 // not belong on a thread's stack). The columns past the table (a destination
 // wider than kSpreadColumns, or every column when the block could not be
 // obtained) spread theirs as they go, which gives the same samples.
-constexpr int32_t kSpreadColumns = 2048;     // 16 KB
-constexpr int32_t kLocalSpreadColumns = 32;  // 256 bytes, cheaper than a block
+//
+// kSpreadColumns, the width of the table: 2048 columns hold the whole row of
+// most destinations, and their 16 KB stay in a 32 KB first-level data cache
+// beside the rows the passes read and write; a wider destination spreads the
+// rest per row, a few instructions per four columns.
+constexpr int32_t kSpreadColumns = 2048;
+// kLocalSpreadColumns: up to 32 columns (256 bytes) the table lives in the
+// object, where obtaining and releasing a block would cost more than the
+// table saves.
+constexpr int32_t kLocalSpreadColumns = 32;
 
 struct SpreadWeights {
   int32_t columns;  // a multiple of four, at most quick; 0 without a table

@@ -22,7 +22,7 @@ namespace tzm {
 // (on a 32-bit build they are 32-bit, as the address space is).
 using ResizeOffset = intptr_t;
 
-// Destination size used along one axis: trunc(n x factor + 1e-7), at least 1,
+// Destination size used along one axis: trunc(n x factor + kResizeEpsilon), at least 1,
 // never more than `requested`.
 int32_t ResizeScaledLength(int32_t n, double factor, int32_t requested);
 

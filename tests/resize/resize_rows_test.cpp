@@ -853,7 +853,8 @@ TEST(CubicRowsExamples, ConstantsHaveTheirBits) {
   EXPECT_EQ(bits(tzm::kCubicThird), bits(tzm_model::kModelCubicThird));
   EXPECT_EQ(bits(tzm::kCubicThirdDown), bits(tzm_model::kModelCubicThirdDown));
   EXPECT_EQ(bits(tzm::kCubicLift), bits(tzm_model::kModelCubicLift));
-  EXPECT_EQ(tzm::kCubicRemainderLift, 1e-7);
+  EXPECT_EQ(tzm::kResizeEpsilon, tzm_test::kModelEpsilon);
+  EXPECT_EQ(tzm::kQ14One, tzm_test::kModelQ14One);
 }
 
 // ---------------------------------------------------------------------------
