@@ -1,8 +1,9 @@
-// The resize family: the shared entry (resize_entry.cpp), ResizeCore
+// The resize family: the class entries and the table of which class runs
+// which kernels (resize_classes.cpp), the shared entry and its core
 // (resize_core.cpp, resize_tables.cpp), super-sampling (resize_super.cpp),
 // validation and cropping (resize_geometry.cpp), the per-call scratch
-// allocator (scratch.cpp), and the row kernels each class's files define.
-// Which class runs which kernels is the table of resize_classes.cpp.
+// allocator (scratch.cpp), and the row kernels each class's files define,
+// each taking its method's argument record below.
 #ifndef TZM_RESIZE_RESIZE_H
 #define TZM_RESIZE_RESIZE_H
 
@@ -298,16 +299,19 @@ void ResizeCubicRows(const CubicRowsArgs& args);
 CubicHorizontalPassType CubicHorizontalPass;
 CubicVerticalPassType CubicVerticalPass;
 }  // namespace generic
+
 namespace mmx {
 void ResizeLinearRows(const LinearRowsArgs& args);
 LinearHorizontalPassType LinearHorizontalPass;
 LinearVerticalPassType LinearVerticalPass;
 }  // namespace mmx
+
 namespace sse {
 void ResizeCubicRows(const CubicRowsArgs& args);
 CubicHorizontalPassType CubicHorizontalPass;
 CubicVerticalPassType CubicVerticalPass;
 }  // namespace sse
+
 namespace sse2 {
 void ResizeLinearRows(const LinearRowsArgs& args);
 LinearHorizontalPassType LinearHorizontalPass;
@@ -316,6 +320,7 @@ void ResizeCubicRows(const CubicRowsArgs& args);
 CubicHorizontalPassType CubicHorizontalPass;
 CubicVerticalPassType CubicVerticalPass;
 }  // namespace sse2
+
 namespace generic_sse2 {
 void ResizeLinearRows(const LinearRowsArgs& args);
 LinearHorizontalPassType LinearHorizontalPass;
@@ -324,6 +329,7 @@ void ResizeCubicRows(const CubicRowsArgs& args);
 CubicHorizontalPassType CubicHorizontalPass;
 CubicVerticalPassType CubicVerticalPass;
 }  // namespace generic_sse2
+
 namespace generic_avx2 {
 void ResizeLinearRows(const LinearRowsArgs& args);
 LinearHorizontalPassType LinearHorizontalPass;
@@ -332,6 +338,7 @@ void ResizeCubicRows(const CubicRowsArgs& args);
 CubicHorizontalPassType CubicHorizontalPass;
 CubicVerticalPassType CubicVerticalPass;
 }  // namespace generic_avx2
+
 namespace generic_neon {
 void ResizeLinearRows(const LinearRowsArgs& args);
 LinearHorizontalPassType LinearHorizontalPass;
@@ -340,6 +347,7 @@ void ResizeCubicRows(const CubicRowsArgs& args);
 CubicHorizontalPassType CubicHorizontalPass;
 CubicVerticalPassType CubicVerticalPass;
 }  // namespace generic_neon
+
 namespace sse2_avx2 {
 void ResizeLinearRows(const LinearRowsArgs& args);
 LinearHorizontalPassType LinearHorizontalPass;
