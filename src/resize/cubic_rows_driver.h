@@ -117,6 +117,35 @@ using CubicVerticalRowsFn = void (*)(uint8_t* const* dstRows, const float* ts, i
                                      int32_t sampleCount, const float* row0, const float* row1,
                                      const float* row2, const float* row3);
 
+// Forms the kCount (2 to 4) destination rows dstRows[0..kCount-1], with the
+// weights ts[0..kCount-1], from the same four buffered rows.
+using CubicVerticalRunFn = void (*)(uint8_t* const* dstRows, const float* ts, int32_t sampleCount,
+                                    const float* row0, const float* row1, const float* row2,
+                                    const float* row3);
+
+// A CubicVerticalRowsFn from a class's passes: one row to kVertical, two to
+// four rows to kRun2, kRun3 or kRun4.
+template <CubicVerticalPassFn kVertical, CubicVerticalRunFn kRun2, CubicVerticalRunFn kRun3,
+          CubicVerticalRunFn kRun4>
+static void CubicVerticalGroup(uint8_t* const* dstRows, const float* ts, int32_t count,
+                               int32_t sampleCount, const float* row0, const float* row1,
+                               const float* row2, const float* row3) {
+  switch (count) {
+    case 1:
+      kVertical(dstRows[0], sampleCount, ts[0], row0, row1, row2, row3);
+      break;
+    case 2:
+      kRun2(dstRows, ts, sampleCount, row0, row1, row2, row3);
+      break;
+    case 3:
+      kRun3(dstRows, ts, sampleCount, row0, row1, row2, row3);
+      break;
+    default:
+      kRun4(dstRows, ts, sampleCount, row0, row1, row2, row3);
+      break;
+  }
+}
+
 // DriveCubicRowRuns with a vertical pass that also forms several destination
 // rows from the same buffered rows at once: the rows of a run go to
 // kVerticalRows (a template argument, so that it is called, and can be

@@ -285,7 +285,7 @@ __attribute__((force_align_arg_pointer)) void ResizeCubicRows(const CubicRowsArg
   };
   // The rows that share the four buffered rows (an enlargement) form the
   // taps once for up to four rows.
-  DriveCubicRowGroups<CubicGenericVerticalRows<VerticalOps>>(a, horizontal, &CubicVerticalPass);
+  DriveCubicRowGroups<kCubicGenericVerticalRows<VerticalOps>>(a, horizontal, &CubicVerticalPass);
   ScratchFree(table);
 }
 

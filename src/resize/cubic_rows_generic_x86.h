@@ -75,24 +75,9 @@ static void CubicGenericVerticalRun(uint8_t* const* dstRows, const float* ts, in
 
 // The verticalRows of DriveCubicRowGroups: rows in groups of 1 to 4.
 template <class V>
-static void CubicGenericVerticalRows(uint8_t* const* dstRows, const float* ts, int32_t count,
-                                     int32_t sampleCount, const float* row0, const float* row1,
-                                     const float* row2, const float* row3) {
-  switch (count) {
-    case 1:
-      CubicGenericVerticalPass<V>(dstRows[0], sampleCount, ts[0], row0, row1, row2, row3);
-      break;
-    case 2:
-      CubicGenericVerticalRun<V, 2>(dstRows, ts, sampleCount, row0, row1, row2, row3);
-      break;
-    case 3:
-      CubicGenericVerticalRun<V, 3>(dstRows, ts, sampleCount, row0, row1, row2, row3);
-      break;
-    default:
-      CubicGenericVerticalRun<V, 4>(dstRows, ts, sampleCount, row0, row1, row2, row3);
-      break;
-  }
-}
+constexpr CubicVerticalRowsFn kCubicGenericVerticalRows =
+    CubicVerticalGroup<CubicGenericVerticalPass<V>, CubicGenericVerticalRun<V, 2>,
+                       CubicGenericVerticalRun<V, 3>, CubicGenericVerticalRun<V, 4>>;
 
 }  // namespace
 }  // namespace tzm

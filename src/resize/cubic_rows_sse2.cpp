@@ -141,28 +141,14 @@ void VerticalRun(uint8_t* const* dstRows, const float* ts, int32_t sampleCount, 
   }
 }
 
-void VerticalRows(uint8_t* const* dstRows, const float* ts, int32_t count, int32_t sampleCount,
-                  const float* row0, const float* row1, const float* row2, const float* row3) {
-  switch (count) {
-    case 1:
-      CubicVerticalPass(dstRows[0], sampleCount, ts[0], row0, row1, row2, row3);
-      break;
-    case 2:
-      VerticalRun<2>(dstRows, ts, sampleCount, row0, row1, row2, row3);
-      break;
-    case 3:
-      VerticalRun<3>(dstRows, ts, sampleCount, row0, row1, row2, row3);
-      break;
-    default:
-      VerticalRun<4>(dstRows, ts, sampleCount, row0, row1, row2, row3);
-      break;
-  }
-}
+// Rows in groups of one to four.
+constexpr CubicVerticalRowsFn kVerticalRows =
+    CubicVerticalGroup<CubicVerticalPass, VerticalRun<2>, VerticalRun<3>, VerticalRun<4>>;
 
 }  // namespace
 
 void ResizeCubicRows(const CubicRowsArgs& a) {
-  DriveCubicRowGroups<VerticalRows>(a, &CubicHorizontalPass, &CubicVerticalPass);
+  DriveCubicRowGroups<kVerticalRows>(a, &CubicHorizontalPass, &CubicVerticalPass);
 }
 
 }  // namespace sse2

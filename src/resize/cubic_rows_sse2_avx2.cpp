@@ -247,23 +247,9 @@ void VerticalRun(uint8_t* const* dstRows, const float* ts, int32_t sampleCount, 
   }
 }
 
-void VerticalRows(uint8_t* const* dstRows, const float* ts, int32_t count, int32_t sampleCount,
-                  const float* row0, const float* row1, const float* row2, const float* row3) {
-  switch (count) {
-    case 1:
-      VerticalPass(dstRows[0], sampleCount, ts[0], row0, row1, row2, row3);
-      break;
-    case 2:
-      VerticalRun<2>(dstRows, ts, sampleCount, row0, row1, row2, row3);
-      break;
-    case 3:
-      VerticalRun<3>(dstRows, ts, sampleCount, row0, row1, row2, row3);
-      break;
-    default:
-      VerticalRun<4>(dstRows, ts, sampleCount, row0, row1, row2, row3);
-      break;
-  }
-}
+// Rows in groups of one to four.
+constexpr CubicVerticalRowsFn kVerticalRows =
+    CubicVerticalGroup<VerticalPass, VerticalRun<2>, VerticalRun<3>, VerticalRun<4>>;
 
 }  // namespace
 
@@ -304,7 +290,7 @@ __attribute__((force_align_arg_pointer)) void ResizeCubicRows(const CubicRowsArg
                               const float* weights, float* out) {
     HorizontalPass(srcRow, width, cols, weights, out, span, floats);
   };
-  DriveCubicRowGroups<VerticalRows>(a, horizontal, &VerticalPass);
+  DriveCubicRowGroups<kVerticalRows>(a, horizontal, &VerticalPass);
   ScratchFree(floats);
 }
 

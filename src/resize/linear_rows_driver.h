@@ -139,20 +139,38 @@ static inline void DriveLinearRowRunsBlending(const LinearRowsArgs& a,
   }
 }
 
-// Forms the n (1 to 4) destination rows dstRows[0..n-1], each with its own
-// weight below kQ14One, from the same two buffered rows.
-using LinearVerticalRowsFn = void (*)(uint8_t* const* dstRows, const int32_t* weights,
-                                      int32_t count, int32_t sampleCount, const uint16_t* upper,
-                                      const uint16_t* lower);
+// Forms the kCount (2 to 4) destination rows dstRows[0..kCount-1], each with
+// its own weight below kQ14One, from the same two buffered rows.
+using LinearVerticalRunFn = void (*)(uint8_t* const* dstRows, const int32_t* weights,
+                                     int32_t sampleCount, const uint16_t* upper,
+                                     const uint16_t* lower);
 
 // The verticalRun of the classes with a grouped vertical pass: the rows of a
 // run whose weight is kQ14One (a copy of the lower row) go to kVertical one
-// by one, the others to kVerticalRows in groups of up to four. Both are
-// template arguments, so that they are called, and can be inlined, directly.
-template <LinearVerticalPassType* kVertical, LinearVerticalRowsFn kVerticalRows>
+// by one, the others in groups of up to four: a group of one to kVertical,
+// of two to four rows to kRun2, kRun3 or kRun4. All are template arguments,
+// so that they are called, and can be inlined, directly.
+template <LinearVerticalPassType* kVertical, LinearVerticalRunFn kRun2, LinearVerticalRunFn kRun3,
+          LinearVerticalRunFn kRun4>
 static inline void LinearVerticalGroups(const LinearRowsArgs& a, int32_t first, int32_t count,
                                         const uint16_t* upper, const uint16_t* lower) {
   const int32_t sampleCount = kResizeChannels * a.dstWidth;
+  const auto group = [=](uint8_t* const* rows, const int32_t* weights, int32_t n) {
+    switch (n) {
+      case 1:
+        kVertical(rows[0], sampleCount, weights[0], upper, lower);
+        break;
+      case 2:
+        kRun2(rows, weights, sampleCount, upper, lower);
+        break;
+      case 3:
+        kRun3(rows, weights, sampleCount, upper, lower);
+        break;
+      default:
+        kRun4(rows, weights, sampleCount, upper, lower);
+        break;
+    }
+  };
   uint8_t* rows[4];
   int32_t weights[4];
   int32_t n = 0;
@@ -165,11 +183,11 @@ static inline void LinearVerticalGroups(const LinearRowsArgs& a, int32_t first, 
     rows[n] = row;
     weights[n] = a.yWeights[i];
     if (++n == 4) {
-      kVerticalRows(rows, weights, n, sampleCount, upper, lower);
+      group(rows, weights, n);
       n = 0;
     }
   }
-  if (n > 0) kVerticalRows(rows, weights, n, sampleCount, upper, lower);
+  if (n > 0) group(rows, weights, n);
 }
 
 // The truncating vertical blend of the vector classes, one sample at a time:

@@ -256,25 +256,6 @@ void VerticalRun(uint8_t* const* dstRows, const int32_t* weights, int32_t sample
   }
 }
 
-// Rows in groups of up to four (count >= 1).
-void VerticalRows(uint8_t* const* dstRows, const int32_t* weights, int32_t count,
-                  int32_t sampleCount, const uint16_t* upper, const uint16_t* lower) {
-  switch (count) {
-    case 1:
-      LinearVerticalPass(dstRows[0], sampleCount, weights[0], upper, lower);
-      break;
-    case 2:
-      VerticalRun<2>(dstRows, weights, sampleCount, upper, lower);
-      break;
-    case 3:
-      VerticalRun<3>(dstRows, weights, sampleCount, upper, lower);
-      break;
-    default:
-      VerticalRun<4>(dstRows, weights, sampleCount, upper, lower);
-      break;
-  }
-}
-
 }  // namespace
 
 void ResizeLinearRows(const LinearRowsArgs& a) {
@@ -297,7 +278,8 @@ void ResizeLinearRows(const LinearRowsArgs& a) {
         LinearVerticalPass(dstRow, sampleCount, weight, upper, lower);
       },
       [&](int32_t first, int32_t count, const uint16_t* upper, const uint16_t* lower) {
-        LinearVerticalGroups<LinearVerticalPass, VerticalRows>(a, first, count, upper, lower);
+        LinearVerticalGroups<LinearVerticalPass, VerticalRun<2>, VerticalRun<3>, VerticalRun<4>>(
+            a, first, count, upper, lower);
       });
   ReleaseSpreadWeights(spread);
 }

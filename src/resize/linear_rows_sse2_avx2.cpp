@@ -295,25 +295,6 @@ void VerticalRun(uint8_t* const* dstRows, const int32_t* weights, int32_t sample
   }
 }
 
-// Rows in groups of up to four (count >= 1).
-void VerticalRows(uint8_t* const* dstRows, const int32_t* weights, int32_t count,
-                  int32_t sampleCount, const uint16_t* upper, const uint16_t* lower) {
-  switch (count) {
-    case 1:
-      VerticalPass(dstRows[0], sampleCount, weights[0], upper, lower);
-      break;
-    case 2:
-      VerticalRun<2>(dstRows, weights, sampleCount, upper, lower);
-      break;
-    case 3:
-      VerticalRun<3>(dstRows, weights, sampleCount, upper, lower);
-      break;
-    default:
-      VerticalRun<4>(dstRows, weights, sampleCount, upper, lower);
-      break;
-  }
-}
-
 }  // namespace
 
 __attribute__((force_align_arg_pointer)) void LinearHorizontalPass(
@@ -349,7 +330,8 @@ __attribute__((force_align_arg_pointer)) void ResizeLinearRows(const LinearRowsA
         VerticalPass(dstRow, sampleCount, weight, upper, lower);
       },
       [&](int32_t first, int32_t count, const uint16_t* upper, const uint16_t* lower) {
-        LinearVerticalGroups<VerticalPass, VerticalRows>(a, first, count, upper, lower);
+        LinearVerticalGroups<VerticalPass, VerticalRun<2>, VerticalRun<3>, VerticalRun<4>>(
+            a, first, count, upper, lower);
       });
 }
 
